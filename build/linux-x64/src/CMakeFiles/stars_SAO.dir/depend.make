@@ -1,0 +1,2 @@
+# Empty dependencies file for stars_SAO.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libgerman_locale_main.a"
+)

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libsao_test_support.a"
+)

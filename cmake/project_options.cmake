@@ -1,0 +1,14 @@
+# Settings that every target of the project shares.
+
+# IEEE double arithmetic with each operation rounded on its own: no fused
+# multiply-add, no reassociation, so the 32-bit and 64-bit builds give the
+# same bits.  (The 32-bit toolchain file adds SSE2 arithmetic.)
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+# Warnings for the project's own targets.
+function(stars_sao_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wshadow)
+  if(STARS_SAO_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

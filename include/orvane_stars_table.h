@@ -1,0 +1,159 @@
+/*
+ * orvane_stars_table.h - the star table that a stars module hands to its host.
+ *
+ * A host loads a stars module (for the SAO catalogue: stars_SAO.so), looks up
+ * the one exported function orvane_stars_table_read, and calls it with a
+ * header that the host owns.  The module fills the header and allocates the
+ * star array; the array then belongs to the host.
+ *
+ * This file is plain C (C99 or later) and C++.  The two records below are a
+ * binary contract: their offsets and sizes are pinned by the static
+ * assertions at the end of this file, so a host that includes it is checked
+ * by its own compiler.
+ *
+ * Layout, 32-bit targets (4-byte pointers):
+ *   orvane_stars_table: stars 0, count 4, name 8..23, epoch 24; 32 bytes.
+ * Layout, 64-bit targets (8-byte pointers):
+ *   orvane_stars_table: stars 0, count 8, name 12..23, epoch 24; 32 bytes.
+ * Both:
+ *   orvane_star: ra 0, dec 8, magnitude 16, (host's 24..39),
+ *   catalogue_number 40, spectral_class 44, spectral_subclass 48,
+ *   (host's 50..79); 80 bytes.
+ *
+ * Version of this interface: 0.1.1.99.
+ */
+#ifndef ORVANE_STARS_TABLE_H
+#define ORVANE_STARS_TABLE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Only the module's own build marks the entry point for export; hosts see a
+ * plain declaration (they find the function with dlsym / GetProcAddress). */
+#if defined(ORVANE_STARS_BUILDING_MODULE)
+#if defined(_WIN32)
+#define ORVANE_STARS_EXPORT __declspec(dllexport)
+#else
+#define ORVANE_STARS_EXPORT __attribute__((visibility("default")))
+#endif
+#else
+#define ORVANE_STARS_EXPORT
+#endif
+
+/* Bytes of `name` in the header: it runs from just after `count` up to the
+ * epoch at offset 24, so its size depends on the pointer width. */
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#define ORVANE_STARS_TABLE_NAME_SIZE 16
+#else
+#define ORVANE_STARS_TABLE_NAME_SIZE 12
+#endif
+
+/* Julian Date of the standard epoch J2000.0, written to every table's epoch. */
+#define ORVANE_STARS_EPOCH_J2000 2451545.0
+
+/* Spectral class codes stored in orvane_star.spectral_class, taken from the
+ * first character of the catalogue's spectral type, case-sensitively.  The
+ * order is B, A, F, G, K, M, not the alphabet; O, lower-case letters, digits
+ * and blanks are all ORVANE_SPECTRAL_OTHER. */
+enum orvane_spectral_class {
+    ORVANE_SPECTRAL_B = 0,
+    ORVANE_SPECTRAL_A = 1,
+    ORVANE_SPECTRAL_F = 2,
+    ORVANE_SPECTRAL_G = 3,
+    ORVANE_SPECTRAL_K = 4,
+    ORVANE_SPECTRAL_M = 5,
+    ORVANE_SPECTRAL_OTHER = 6
+};
+
+/* One star.  The module writes the named fields; the reserved bytes are the
+ * host's: the module clears them when it allocates the array and never
+ * writes them afterwards. */
+typedef struct orvane_star {
+    double ra;                   /* right ascension, degrees, at the table's epoch */
+    double dec;                  /* declination, degrees, negative south */
+    double magnitude;            /* 99.9 where the catalogue gives none */
+    unsigned char reserved_24[16];
+    int32_t catalogue_number;    /* SAO number */
+    int32_t spectral_class;      /* enum orvane_spectral_class */
+    int16_t spectral_subclass;   /* the digit after the class letter */
+    unsigned char reserved_50[30];
+} orvane_star;
+
+/* The header of a star table.  The host allocates it and keeps it; the
+ * module writes `stars`, `count`, the first four bytes of `name` ("SAO" and
+ * its NUL) and `epoch`, and no other byte. */
+typedef struct orvane_stars_table {
+    orvane_star *stars; /* `count` stars, allocated by the module with the C
+                           library's allocator; the host releases it with free() */
+    int32_t count;
+    char name[ORVANE_STARS_TABLE_NAME_SIZE];
+    double epoch;       /* Julian Date; ORVANE_STARS_EPOCH_J2000 */
+} orvane_stars_table;
+
+/*
+ * Reads the catalogue file `directory` followed directly by "SAO" (no
+ * separator is added: pass "" for the current directory, or a directory
+ * ending in '/') into `table`.
+ *
+ * Returns the number of stars now in the table.  Returns 0 and leaves every
+ * byte of *table as it was when the file cannot be opened as a regular file
+ * (one line "SAO open Error" on standard output), when either argument is
+ * NULL (the same line), or when the table cannot be allocated (one line
+ * "SAO memory Error").  A file shorter than one 205-byte record also returns
+ * 0, but fills the header and stores a zero-length block in `stars`; the
+ * host tells the cases apart by `stars`.
+ *
+ * Ownership: *table is the host's throughout.  On success `stars` receives
+ * a new block from malloc/calloc that the host must free(); whatever
+ * `stars` held before is overwritten, not released.
+ *
+ * Threading: no state is kept between calls; calls on different headers may
+ * run on any threads at the same time.  Two calls on one header at once are
+ * not supported.
+ */
+ORVANE_STARS_EXPORT int32_t orvane_stars_table_read(orvane_stars_table *table,
+                                                    const char *directory);
+
+/* The entry point's type, for hosts that look it up by name. */
+typedef int32_t (*orvane_stars_table_read_fn)(orvane_stars_table *table,
+                                              const char *directory);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* ---- the binary contract, checked by every compiler that includes this ---- */
+
+#if defined(__cplusplus)
+#define ORVANE_STARS_ASSERT(cond, tag) static_assert(cond, #tag)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define ORVANE_STARS_ASSERT(cond, tag) _Static_assert(cond, #tag)
+#else /* C99: an array of negative size stops the compile */
+#define ORVANE_STARS_ASSERT(cond, tag) typedef char orvane_stars_assert_##tag[(cond) ? 1 : -1]
+#endif
+
+ORVANE_STARS_ASSERT(sizeof(orvane_star) == 80, star_size);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, ra) == 0, star_ra);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, dec) == 8, star_dec);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, magnitude) == 16, star_magnitude);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, reserved_24) == 24, star_reserved_24);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, catalogue_number) == 40, star_catalogue_number);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, spectral_class) == 44, star_spectral_class);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, spectral_subclass) == 48, star_spectral_subclass);
+ORVANE_STARS_ASSERT(offsetof(orvane_star, reserved_50) == 50, star_reserved_50);
+ORVANE_STARS_ASSERT(sizeof(double) == 8, double_size);
+
+ORVANE_STARS_ASSERT(sizeof(orvane_stars_table) == 32, table_size);
+ORVANE_STARS_ASSERT(offsetof(orvane_stars_table, stars) == 0, table_stars);
+ORVANE_STARS_ASSERT(offsetof(orvane_stars_table, count) == sizeof(void *), table_count);
+ORVANE_STARS_ASSERT(offsetof(orvane_stars_table, name) == sizeof(void *) + 4, table_name);
+ORVANE_STARS_ASSERT(offsetof(orvane_stars_table, epoch) == 24, table_epoch);
+ORVANE_STARS_ASSERT(sizeof(void *) == 4 || sizeof(void *) == 8, pointer_size);
+
+#undef ORVANE_STARS_ASSERT
+
+#endif /* ORVANE_STARS_TABLE_H */

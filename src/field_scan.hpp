@@ -1,0 +1,27 @@
+// Conversion of one fixed-width catalogue field, as the C library's formatted
+// input ("%ld", "%hd", "%lf") converts the field's text in the "C" locale,
+// whatever locale the host process has set.
+#pragma once
+
+#include <cstddef>
+
+namespace stars_sao {
+
+// The widest field the reader converts (the right ascension seconds).
+inline constexpr std::size_t max_field_width = 6;
+
+// The text of one field: the bytes of its columns, cut short where the line
+// ends or where a NUL byte stands.  Not NUL-terminated.
+struct field_text {
+    const char *begin;
+    std::size_t length;
+};
+
+// Each returns true and stores the value when the text holds a number, as
+// sscanf would convert it.  When it holds none (blank, letters, a lone sign),
+// each returns false and leaves `value` as it was.
+bool scan_long(field_text field, long &value) noexcept;
+bool scan_short(field_text field, short &value) noexcept;
+bool scan_double(field_text field, double &value) noexcept;
+
+} // namespace stars_sao

@@ -1,0 +1,131 @@
+// The field conversions against the C library's own sscanf in the "C"
+// locale, bit for bit, while the process runs under a German locale.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "c_locale_scan.hpp"
+#include "field_scan.hpp"
+
+namespace {
+
+using stars_sao::field_text;
+
+field_text text_of(const std::string &text) { return {text.data(), text.size()}; }
+
+std::string shown(const std::string &text) { return "field \"" + text + "\""; }
+
+void expect_double_as_c_library(const std::string &text) {
+    constexpr double untouched = -12345.678;
+    double value = untouched;
+    bool found = stars_sao::scan_double(text_of(text), value);
+    std::optional<double> expected = sao_test::c_scan_double(text);
+    ASSERT_EQ(found, expected.has_value()) << shown(text);
+    if (expected) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected))
+            << shown(text) << ": " << value << " vs " << *expected;
+    } else {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(untouched))
+            << shown(text);
+    }
+}
+
+void expect_integers_as_c_library(const std::string &text) {
+    long wide = -777;
+    bool found = stars_sao::scan_long(text_of(text), wide);
+    std::optional<long> expected = sao_test::c_scan_long(text);
+    ASSERT_EQ(found, expected.has_value()) << shown(text);
+    ASSERT_EQ(wide, expected.value_or(-777)) << shown(text);
+
+    short narrow = -77;
+    found = stars_sao::scan_short(text_of(text), narrow);
+    std::optional<short> expected_short = sao_test::c_scan_short(text);
+    ASSERT_EQ(found, expected_short.has_value()) << shown(text);
+    ASSERT_EQ(narrow, expected_short.value_or(-77)) << shown(text);
+}
+
+// Forms that the catalogue never holds but a damaged file might, where the
+// C library's scanner has rules of its own.
+const std::vector<std::string> odd_syntaxes = {
+    "", " ", "\t\n\v\f\r ", "-", "+", ".", "-.", "+.", "..5", "5..", "5.", "-0", "-0.0", "+0",
+    "00009", "-00.00", "1e", "1e+", "1e-", "1e5", "1E-5", "-1.5e3", "1.5e3x", ".e1", "e5",
+    "0x", "0X", "0x1", "-0x1p3", "0x.8", "0x.p1", "0xg", "00x1", "0.x1", "1x", "inf", "-INF",
+    "infin", "infini", "Inf", "nan", "-nan", "NaN", "nan(", "nan()", "nan(1)", "nan(ab",
+    "9,5", "1,2.5", "- 5", "5 5", "+-5", "-+5", "abc", "D", "12.3.4", "99.9", "-1.5", " 9.5",
+    "59.999", "00.000", "5\n", "\n5", "1.0e", "9e99", "1e-99", "123456", "-12345", "999999",
+};
+
+TEST(FieldScan, OddSyntaxesConvertAsTheCLibraryDoes) {
+    for (const std::string &text : odd_syntaxes) {
+        ASSERT_LE(text.size(), stars_sao::max_field_width) << shown(text);
+        expect_double_as_c_library(text);
+        expect_integers_as_c_library(text);
+    }
+}
+
+// Every text of up to four characters over the alphabet of plain decimals.
+TEST(FieldScan, AllShortDecimalTextsConvertAsTheCLibraryDoes) {
+    const std::string alphabet = " -+.0159";
+    std::string text;
+    for (std::size_t width = 1; width <= 4; ++width) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < width; ++i) {
+            combinations *= alphabet.size();
+        }
+        for (std::size_t n = 0; n < combinations; ++n) {
+            text.clear();
+            for (std::size_t k = 0, rest = n; k < width; ++k, rest /= alphabet.size()) {
+                text.push_back(alphabet[rest % alphabet.size()]);
+            }
+            expect_double_as_c_library(text);
+            expect_integers_as_c_library(text);
+        }
+    }
+}
+
+// Random texts of every field width: mostly number-like, some of anything.
+TEST(FieldScan, RandomTextsConvertAsTheCLibraryDoes) {
+    const std::string number_like = "0123456789 .-+";
+    const std::string anything = "0123456789 .-+eExXpPaAfFiInNtTyY(),_\t\n";
+    std::mt19937_64 random(20261222);
+    std::string text;
+    for (int round = 0; round < 200000; ++round) {
+        const std::string &alphabet = round % 4 == 0 ? anything : number_like;
+        std::size_t width = 1 + random() % stars_sao::max_field_width;
+        text.clear();
+        for (std::size_t k = 0; k < width; ++k) {
+            text.push_back(alphabet[random() % alphabet.size()]);
+        }
+        expect_double_as_c_library(text);
+        expect_integers_as_c_library(text);
+    }
+}
+
+// The catalogue's own formats, every value: F6.3 seconds, F5.2 arcseconds,
+// F4.1 magnitudes, I2 hours and degrees.
+TEST(FieldScan, EveryCatalogueFormattedValueConvertsAsTheCLibraryDoes) {
+    char text[16];
+    for (int thousandths = 0; thousandths < 60000; ++thousandths) {
+        std::snprintf(text, sizeof text, "%06.3f", thousandths / 1000.0);
+        expect_double_as_c_library(text);
+    }
+    for (int hundredths = 0; hundredths < 6000; ++hundredths) {
+        std::snprintf(text, sizeof text, "%05.2f", hundredths / 100.0);
+        expect_double_as_c_library(text);
+    }
+    for (int tenths = -99; tenths < 1000; ++tenths) {
+        std::snprintf(text, sizeof text, "%4.1f", tenths / 10.0);
+        expect_double_as_c_library(text);
+    }
+    for (int whole = 0; whole < 100; ++whole) {
+        std::snprintf(text, sizeof text, "%02d", whole);
+        expect_double_as_c_library(text);
+        expect_integers_as_c_library(text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The module called as a host calls it: loaded with dlopen, on fixture
+// catalogues written for each test, under a German locale.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "catalogue_writer.hpp"
+#include "module_host.hpp"
+#include "reference_reader.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sao_test::catalogue_record;
+using sao_test::field;
+
+// A host's own header: the table, then bytes of its own beyond it.
+struct host_header {
+    orvane_stars_table table;
+    unsigned char beyond[24];
+};
+
+constexpr unsigned char host_pattern = 0xA5;
+
+host_header patterned_header() {
+    host_header header;
+    std::memset(&header, host_pattern, sizeof header);
+    return header;
+}
+
+std::vector<unsigned char> bytes_of(const host_header &header) {
+    const auto *begin = reinterpret_cast<const unsigned char *>(&header);
+    return {begin, begin + sizeof header};
+}
+
+// The header's bytes that a successful call writes: stars, count, "SAO\0", epoch.
+bool written_by_module(std::size_t offset) {
+    auto within = [offset](std::size_t start, std::size_t size) {
+        return offset >= start && offset < start + size;
+    };
+    return within(offsetof(orvane_stars_table, stars), sizeof(void *)) ||
+           within(offsetof(orvane_stars_table, count), 4) ||
+           within(offsetof(orvane_stars_table, name), 4) ||
+           within(offsetof(orvane_stars_table, epoch), 8);
+}
+
+void expect_filled_header(const host_header &header, std::int32_t count) {
+    EXPECT_EQ(header.table.count, count);
+    EXPECT_EQ(std::memcmp(header.table.name, "SAO", 4), 0);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(header.table.epoch),
+              std::bit_cast<std::uint64_t>(2451545.0));
+    std::vector<unsigned char> bytes = bytes_of(header);
+    for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
+        if (!written_by_module(offset)) {
+            EXPECT_EQ(bytes[offset], host_pattern) << "header byte " << offset << " was written";
+        }
+    }
+}
+
+void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star> &expected) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const orvane_star &s = stars[i];
+        const orvane_star &e = expected[i];
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.ra), std::bit_cast<std::uint64_t>(e.ra)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.dec), std::bit_cast<std::uint64_t>(e.dec)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.magnitude), std::bit_cast<std::uint64_t>(e.magnitude)) << i;
+        ASSERT_EQ(s.catalogue_number, e.catalogue_number) << i;
+        ASSERT_EQ(s.spectral_class, e.spectral_class) << i;
+        ASSERT_EQ(s.spectral_subclass, e.spectral_subclass) << i;
+    }
+}
+
+std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed) {
+    std::vector<catalogue_record> records;
+    for (std::size_t i = 0; i < count; ++i) {
+        records.push_back(sao_test::format_record(sao_test::synthetic_star(i, seed)));
+    }
+    return records;
+}
+
+class ModuleCall : public ::testing::Test {
+protected:
+    sao_test::scratch_directory scratch;
+};
+
+// A realistic file, damaged records and a partial record at the end
+// included, comes back as the plain reading gives it, with the records 80
+// bytes apart and nothing on standard output.
+TEST_F(ModuleCall, ReturnsEveryRecordAsThePlainReadingDoes) {
+    std::vector<catalogue_record> records = synthetic_records(5000, 42);
+    records[10].put(100, "\n");
+    records[11].set(field::magnitude, "    ").set(field::ra_seconds, "1.5e01");
+    records[12].set(field::dec_degrees, "-x").set(field::spectral_subclass, "+");
+    records[13].put(160, std::string(1, '\0'));
+    std::string bytes = sao_test::catalogue_bytes(records) + std::string(100, '9');
+    sao_test::write_file(scratch.catalogue(), bytes);
+
+    host_header header = patterned_header();
+    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+
+    EXPECT_EQ(outcome.result, 5000);
+    EXPECT_EQ(outcome.output, "");
+    expect_filled_header(header, 5000);
+    std::vector<orvane_star> expected = *sao_test::reference_read(scratch.catalogue());
+    ASSERT_EQ(expected.size(), 5000u);
+    expect_stars_equal(header.table.stars, expected);
+    const auto *array = reinterpret_cast<const unsigned char *>(header.table.stars);
+    for (std::size_t i = 0; i < 5000; ++i) {
+        std::int32_t number;
+        std::memcpy(&number, array + 80 * i + 40, sizeof number);
+        ASSERT_EQ(number, static_cast<std::int32_t>(i + 1)) << "star " << i;
+    }
+    std::free(header.table.stars);
+}
+
+// The count is the length divided by 205, rounded down; even a file without
+// a whole record fills the header and hands over a block to free.
+TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
+    struct case_ {
+        std::size_t length;
+        std::int32_t count;
+    } cases[] = {{0, 0}, {1, 0}, {204, 0}, {205, 1}, {300, 1}, {409, 1}, {410, 2}, {615, 3}};
+    std::string bytes = sao_test::catalogue_bytes(synthetic_records(3, 1));
+    for (const case_ &c : cases) {
+        sao_test::write_file(scratch.catalogue(), bytes.substr(0, c.length));
+        host_header header = patterned_header();
+        sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+        EXPECT_EQ(outcome.result, c.count) << c.length << " bytes";
+        EXPECT_EQ(outcome.output, "") << c.length << " bytes";
+        expect_filled_header(header, c.count);
+        orvane_star *untouched;
+        std::memset(&untouched, host_pattern, sizeof untouched);
+        EXPECT_NE(header.table.stars, untouched);
+        EXPECT_NE(header.table.stars, nullptr);
+        expect_stars_equal(header.table.stars, *sao_test::reference_read(scratch.catalogue()));
+        std::free(header.table.stars);
+    }
+}
+
+// The star array is cleared when it is allocated: a heap full of old data
+// leaves nothing in the reserved bytes.
+TEST_F(ModuleCall, HandsOverATableWithClearedReservedBytes) {
+    constexpr std::size_t count = 60;
+    sao_test::write_catalogue(scratch.catalogue(), synthetic_records(count, 3));
+    for (int i = 0; i < 8; ++i) {
+        void *dirty = std::malloc(count * sizeof(orvane_star));
+        std::memset(dirty, 0xC3, count * sizeof(orvane_star));
+        std::free(dirty);
+    }
+    host_header header = patterned_header();
+    ASSERT_EQ(sao_test::call_module(&header.table, scratch.prefix().c_str()).result, 60);
+    for (std::size_t i = 0; i < count; ++i) {
+        const orvane_star &star = header.table.stars[i];
+        for (unsigned char byte : star.reserved_24) {
+            ASSERT_EQ(byte, 0) << "star " << i;
+        }
+        for (unsigned char byte : star.reserved_50) {
+            ASSERT_EQ(byte, 0) << "star " << i;
+        }
+    }
+    std::free(header.table.stars);
+}
+
+// What the directory argument means: the text followed directly by "SAO".
+TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
+    std::string one = sao_test::catalogue_bytes(synthetic_records(1, 5));
+    std::string two = sao_test::catalogue_bytes(synthetic_records(2, 5));
+    sao_test::write_file(scratch.path() / "SAO", one);
+    sao_test::write_file(scratch.path() / "catSAO", two);
+    fs::path previous = fs::current_path();
+    fs::current_path(scratch.path());
+
+    struct case_ {
+        std::string directory;
+        std::int32_t count;
+    } cases[] = {
+        {"", 1},
+        {"cat", 2},
+        {"./", 1},
+        // Far longer than any fixed path buffer, and still a valid path.
+        {[] { std::string d; while (d.size() < 3000) d += "./"; return d; }(), 1},
+    };
+    for (const case_ &c : cases) {
+        host_header header = patterned_header();
+        sao_test::call_outcome outcome = sao_test::call_module(&header.table, c.directory.c_str());
+        EXPECT_EQ(outcome.result, c.count) << "directory \"" << c.directory.substr(0, 20) << "\"";
+        EXPECT_EQ(outcome.output, "");
+        if (outcome.result > 0) {
+            std::free(header.table.stars);
+        }
+    }
+    fs::current_path(previous);
+}
+
+// Every way the catalogue can fail to open: one message line per call,
+// result 0, and the host's header exactly as it was.
+TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
+    fs::create_directory(scratch.path() / "as_directory");
+    fs::create_directory(scratch.path() / "as_directory" / "SAO");
+    fs::create_directory(scratch.path() / "as_device");
+    fs::create_symlink("/dev/zero", scratch.path() / "as_device" / "SAO");
+    fs::create_directory(scratch.path() / "as_fifo");
+    ASSERT_EQ(mkfifo((scratch.path() / "as_fifo" / "SAO").c_str(), 0600), 0);
+    std::string too_long = scratch.prefix();
+    while (too_long.size() < 10000) {
+        too_long += "x/";
+    }
+    const std::string missing = scratch.prefix() + "missing/";
+    const std::string directory = scratch.prefix() + "as_directory/";
+    const std::string device = scratch.prefix() + "as_device/";
+    const std::string fifo = scratch.prefix() + "as_fifo/";
+
+    struct case_ {
+        const char *what;
+        bool null_table;
+        const char *directory;
+    } cases[] = {
+        {"no such file", false, missing.c_str()},
+        {"a directory named SAO", false, directory.c_str()},
+        {"a device", false, device.c_str()},
+        {"a FIFO without a writer", false, fifo.c_str()},
+        {"a path longer than the system takes", false, too_long.c_str()},
+        {"no directory", false, nullptr},
+        {"no table", true, scratch.prefix().c_str()},
+    };
+    sao_test::write_catalogue(scratch.catalogue(), synthetic_records(2, 9));
+    for (const case_ &c : cases) {
+        host_header header = patterned_header();
+        sao_test::call_outcome outcome =
+            sao_test::call_module(c.null_table ? nullptr : &header.table, c.directory);
+        EXPECT_EQ(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.output, "SAO open Error\n") << c.what;
+        EXPECT_EQ(bytes_of(header), bytes_of(patterned_header())) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// Tables too large to allocate: the length is measured with 64-bit offsets
+// on both builds, and a table that cannot be had ends the call cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "module_host.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+std::uint64_t address_space_in_use() {
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    unsigned long long pages = 0;
+    if (statm == nullptr || std::fscanf(statm, "%llu", &pages) != 1) {
+        std::abort();
+    }
+    std::fclose(statm);
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Calls the module in a child process whose address space is capped 256 MiB
+// above what it uses already, and describes what the call did.
+std::string call_with_capped_memory(const std::string &directory) {
+    int report[2];
+    if (pipe(report) != 0) {
+        return "no pipe";
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        sao_test::stars_table_read(); // load the module before the cap
+        rlimit cap{};
+        cap.rlim_cur = cap.rlim_max = address_space_in_use() + (std::uint64_t{256} << 20);
+        std::string description;
+        if (setrlimit(RLIMIT_AS, &cap) != 0) {
+            description = "setrlimit failed";
+        } else {
+            orvane_stars_table header;
+            std::memset(&header, 0xA5, sizeof header);
+            orvane_stars_table before = header;
+            std::size_t descriptors = open_descriptors();
+            sao_test::call_outcome outcome = sao_test::call_module(&header, directory.c_str());
+            description = "result " + std::to_string(outcome.result) + ", output \"" +
+                          outcome.output + "\", header " +
+                          (std::memcmp(&header, &before, sizeof header) == 0 ? "untouched"
+                                                                              : "written") +
+                          ", descriptors " +
+                          (open_descriptors() == descriptors ? "as before" : "leaked");
+        }
+        ssize_t written = write(report[1], description.data(), description.size());
+        _exit(written == static_cast<ssize_t>(description.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string description;
+    char buffer[512];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
+        description.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        description += " (child ended abnormally)";
+    }
+    return description;
+}
+
+// Sparse files: their lengths cost no disk.  A 32-bit length would see the
+// first one as two records and succeed; 64-bit offsets see 20 million, too
+// many for the capped process.  The second overflows a 32-bit address space
+// outright, the third cannot be counted in the header's 32-bit count.
+TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
+    struct case_ {
+        const char *what;
+        std::uint64_t length;
+    } cases[] = {
+        {"4 GiB and two records", (std::uint64_t{1} << 32) + 410},
+        {"60 million records", std::uint64_t{205} * 60'000'000},
+        {"2^31 records", std::uint64_t{205} << 31},
+    };
+    sao_test::scratch_directory scratch;
+    for (const case_ &c : cases) {
+        {
+            std::FILE *file = std::fopen(scratch.catalogue().c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fclose(file);
+        }
+        fs::resize_file(scratch.catalogue(), c.length);
+        EXPECT_EQ(call_with_capped_memory(scratch.prefix()),
+                  "result 0, output \"SAO memory Error\n\", header untouched, descriptors as before")
+            << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Decoding one catalogue record into a star.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "catalogue_writer.hpp"
+#include "reference_reader.hpp"
+#include "sao_record.hpp"
+
+namespace {
+
+using sao_test::catalogue_record;
+using sao_test::field;
+
+orvane_star decoded(const std::string &bytes, std::size_t available) {
+    orvane_star star;
+    std::memset(&star, 0x5A, sizeof star); // shows any field left unwritten
+    stars_sao::decode_record(bytes.data(), available, star);
+    return star;
+}
+
+orvane_star decoded(const catalogue_record &record) {
+    return decoded(record.bytes(), record.bytes().size());
+}
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Every field the module writes, bit for bit, against the plain reading.
+void expect_as_reference(const std::string &bytes, std::size_t available) {
+    orvane_star star = decoded(bytes, available);
+    orvane_star expected = sao_test::reference_decode(bytes.substr(0, available));
+    std::string where = "record \"" + bytes.substr(0, available) + "\"";
+    EXPECT_EQ(bits(star.ra), bits(expected.ra)) << where;
+    EXPECT_EQ(bits(star.dec), bits(expected.dec)) << where;
+    EXPECT_EQ(bits(star.magnitude), bits(expected.magnitude)) << where;
+    EXPECT_EQ(star.catalogue_number, expected.catalogue_number) << where;
+    EXPECT_EQ(star.spectral_class, expected.spectral_class) << where;
+    EXPECT_EQ(star.spectral_subclass, expected.spectral_subclass) << where;
+}
+
+catalogue_record position(const char *ra_h, const char *ra_m, const char *ra_s, const char *sign,
+                          const char *dec_d, const char *dec_m, const char *dec_s) {
+    catalogue_record record;
+    record.set(field::ra_hours, ra_h).set(field::ra_minutes, ra_m).set(field::ra_seconds, ra_s);
+    record.set(field::dec_sign, sign).set(field::dec_degrees, dec_d);
+    record.set(field::dec_minutes, dec_m).set(field::dec_seconds, dec_s);
+    return record;
+}
+
+TEST(SaoRecord, DecodesTheWorkedExample) {
+    catalogue_record record = position("06", "30", "00.000", "-", "45", "30", "00.00");
+    record.set(field::catalogue_number, "   123").set(field::magnitude, " 7.4");
+    record.set(field::spectral_class, "G").set(field::spectral_subclass, "2");
+
+    orvane_star star = decoded(record);
+    EXPECT_EQ(star.ra, 97.5);
+    EXPECT_EQ(star.dec, -45.5);
+    EXPECT_EQ(star.magnitude, 7.4);
+    EXPECT_EQ(star.catalogue_number, 123);
+    EXPECT_EQ(star.spectral_class, ORVANE_SPECTRAL_G);
+    EXPECT_EQ(star.spectral_subclass, 2);
+}
+
+TEST(SaoRecord, DecodesRightAscensionAtBothEndsOfTheDay) {
+    EXPECT_EQ(bits(decoded(position("00", "00", "00.000", "+", "00", "00", "00.00")).ra), bits(0.0));
+    double last = decoded(position("23", "59", "59.9", "+", "00", "00", "00.00")).ra;
+    EXPECT_LT(last, 360.0);
+    EXPECT_GT(last, 359.999);
+}
+
+TEST(SaoRecord, SouthDeclinationIsTheNorthOneWithItsSignBitSet) {
+    struct case_ {
+        const char *degrees, *minutes, *seconds;
+    } cases[] = {{"00", "00", "00.00"}, {"45", "30", "00.00"}, {"89", "59", "59.99"},
+                 {"  ", "  ", "     "}};
+    for (const case_ &c : cases) {
+        double south = decoded(position("00", "00", "00.000", "-", c.degrees, c.minutes, c.seconds)).dec;
+        double blank = decoded(position("00", "00", "00.000", " ", c.degrees, c.minutes, c.seconds)).dec;
+        double plus = decoded(position("00", "00", "00.000", "+", c.degrees, c.minutes, c.seconds)).dec;
+        EXPECT_TRUE(std::signbit(south)) << c.degrees;
+        EXPECT_FALSE(std::signbit(blank)) << c.degrees;
+        EXPECT_EQ(bits(south), bits(blank) ^ (std::uint64_t{1} << 63)) << c.degrees;
+        EXPECT_EQ(bits(plus), bits(blank)) << c.degrees;
+    }
+}
+
+TEST(SaoRecord, SpectralClassComesFromTheLetterCaseSensitively) {
+    struct case_ {
+        const char *letter;
+        int code;
+    } cases[] = {{"B", 0}, {"A", 1}, {"F", 2}, {"G", 3}, {"K", 4}, {"M", 5}, {"O", 6},
+                 {"C", 6}, {"b", 6}, {"g", 6}, {" ", 6}, {"5", 6}, {"\0", 6}};
+    for (const case_ &c : cases) {
+        catalogue_record record;
+        record.put(85, std::string(c.letter, c.letter[0] == '\0' ? 1 : std::strlen(c.letter)));
+        EXPECT_EQ(decoded(record).spectral_class, c.code) << "letter '" << c.letter << "'";
+    }
+}
+
+// A deleted star has blank fields; letters are no better.  Neither may give
+// a value from anywhere but the record, and an unknown magnitude is 99.9,
+// not 0, which would chart the star as one of the brightest in the sky.
+TEST(SaoRecord, FieldsWithoutANumberGiveZeroAndTheUnknownMagnitude) {
+    catalogue_record lettered;
+    for (field f : {field::catalogue_number, field::magnitude, field::spectral_subclass,
+                    field::ra_hours, field::ra_minutes, field::ra_seconds, field::dec_degrees,
+                    field::dec_minutes, field::dec_seconds}) {
+        lettered.set(f, std::string(sao_test::columns_of(f).width(), 'x'));
+    }
+    for (const catalogue_record &record : {catalogue_record{}, lettered}) {
+        orvane_star star = decoded(record);
+        EXPECT_EQ(star.catalogue_number, 0);
+        EXPECT_EQ(star.magnitude, 99.9);
+        EXPECT_EQ(bits(star.ra), bits(0.0));
+        EXPECT_EQ(bits(star.dec), bits(0.0));
+        EXPECT_EQ(star.spectral_class, ORVANE_SPECTRAL_OTHER);
+        EXPECT_EQ(star.spectral_subclass, 0);
+    }
+}
+
+TEST(SaoRecord, MissingMinutesOrSecondsAddNothing) {
+    EXPECT_EQ(decoded(position("06", "  ", "00.000", "-", "45", "xx", "     ")).ra, 90.0);
+    EXPECT_EQ(decoded(position("06", "  ", "00.000", "-", "45", "xx", "     ")).dec, -45.0);
+}
+
+TEST(SaoRecord, ReadsNothingOfTheReservedBytes) {
+    catalogue_record record = position("06", "30", "00.000", "-", "45", "30", "00.00");
+    orvane_star star = decoded(record);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&star);
+    for (std::size_t offset : {24u, 39u, 50u, 79u}) {
+        EXPECT_EQ(bytes[offset], 0x5A) << offset;
+    }
+}
+
+// A line feed ends the line: every column after it reads as blank, even
+// where the record's bytes go on.
+TEST(SaoRecord, ALineFeedInsideTheRecordEndsItsLine) {
+    catalogue_record full = sao_test::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    struct case_ {
+        int column;
+    } cases[] = {{1}, {3}, {83}, {85}, {152}, {158}, {168}, {175}, {177}};
+    for (const case_ &c : cases) {
+        catalogue_record cut = full;
+        cut.put(c.column, "\n");
+        expect_as_reference(cut.bytes(), cut.bytes().size());
+    }
+    catalogue_record cut = full;
+    cut.put(100, "\n");
+    orvane_star star = decoded(cut);
+    EXPECT_EQ(star.catalogue_number, 4711);
+    EXPECT_EQ(star.spectral_class, ORVANE_SPECTRAL_K);
+    EXPECT_EQ(bits(star.ra), bits(0.0));
+    EXPECT_EQ(bits(star.dec), bits(0.0));
+}
+
+// Where the file ends inside a record, the bytes that do exist count and
+// the rest reads as blanks; nothing comes from beyond them.
+TEST(SaoRecord, ARecordCutShortReadsAsBlanksFromItsEnd) {
+    catalogue_record full = sao_test::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    std::string bytes = full.bytes();
+    for (std::size_t available : {0u, 1u, 4u, 82u, 85u, 151u, 156u, 168u, 170u, 176u, 177u, 204u}) {
+        std::string poisoned = bytes.substr(0, available) + std::string(205 - available, '7');
+        expect_as_reference(poisoned, available);
+    }
+}
+
+TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
+    catalogue_record record = sao_test::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    record.set(field::magnitude, " 9").put(83, std::string(1, '\0')).put(84, "5");
+    record.put(151, std::string("1\0", 2));
+    orvane_star star = decoded(record);
+    EXPECT_EQ(star.magnitude, 9.0);
+    EXPECT_EQ(star.catalogue_number, 4711);
+    expect_as_reference(record.bytes(), record.bytes().size());
+}
+
+// Whole records of random field texts, decoded as the plain reading does.
+TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
+    static constexpr char letters[] = "0123456789      .-+eEx\n\0iInN";
+    const std::string alphabet(letters, sizeof letters - 1);
+    std::mt19937_64 random(1950);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes = sao_test::format_record(sao_test::synthetic_star(
+                                static_cast<std::size_t>(round), 7)).bytes();
+        int damaged = static_cast<int>(random() % 6);
+        for (int k = 0; k < damaged; ++k) {
+            bytes[random() % 177] = alphabet[random() % alphabet.size()];
+        }
+        expect_as_reference(bytes, 205 - (round % 7 == 0 ? random() % 205 : 0));
+    }
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "catalogue_writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+
+namespace sao_test {
+namespace {
+
+constexpr std::size_t line_columns = 204;
+
+std::string formatted(const char *format, auto... values) {
+    char text[64];
+    int length = std::snprintf(text, sizeof text, format, values...);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) {
+        throw std::runtime_error("catalogue field too long");
+    }
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+struct sexagesimal {
+    bool negative;
+    std::int64_t whole;   // hours or degrees
+    std::int64_t minutes;
+    std::int64_t hundredths_or_thousandths; // of the seconds
+};
+
+sexagesimal split(std::int64_t units, std::int64_t units_per_second) {
+    bool negative = units < 0;
+    std::int64_t magnitude = negative ? -units : units;
+    std::int64_t per_minute = 60 * units_per_second;
+    std::int64_t per_whole = 60 * per_minute;
+    return {negative, magnitude / per_whole, magnitude % per_whole / per_minute,
+            magnitude % per_minute};
+}
+
+} // namespace
+
+column_range columns_of(field f) {
+    switch (f) {
+    case field::catalogue_number: return {1, 6};
+    case field::magnitude: return {81, 84};
+    case field::spectral_class: return {85, 85};
+    case field::spectral_subclass: return {86, 86};
+    case field::ra_hours: return {151, 152};
+    case field::ra_minutes: return {153, 154};
+    case field::ra_seconds: return {155, 160};
+    case field::dec_sign: return {168, 168};
+    case field::dec_degrees: return {169, 170};
+    case field::dec_minutes: return {171, 172};
+    case field::dec_seconds: return {173, 177};
+    }
+    throw std::logic_error("unknown field");
+}
+
+catalogue_record::catalogue_record() : bytes_(line_columns, ' ') { bytes_.push_back('\n'); }
+
+catalogue_record &catalogue_record::put(int first_column, std::string_view text) {
+    auto offset = static_cast<std::size_t>(first_column - 1);
+    if (first_column < 1 || offset + text.size() > record_length) {
+        throw std::out_of_range("text beyond the record");
+    }
+    bytes_.replace(offset, text.size(), text);
+    return *this;
+}
+
+catalogue_record &catalogue_record::set(field f, std::string_view text) {
+    column_range columns = columns_of(f);
+    if (text.size() > columns.width()) {
+        throw std::out_of_range("text wider than its field");
+    }
+    return put(columns.first, text);
+}
+
+catalogue_record format_record(const star_entry &star) {
+    catalogue_record record;
+    record.set(field::catalogue_number, formatted("%6d", star.catalogue_number));
+    if (star.deleted) {
+        record.put(7, "D"); // a deleted star keeps its number, every other field blank
+        return record;
+    }
+
+    sexagesimal ra = split(star.ra_milliseconds, 1000);
+    sexagesimal dec = split(star.dec_centiarcseconds, 100);
+    double ra_radians = static_cast<double>(star.ra_milliseconds) / 1000.0 / 86400.0 * 2.0 *
+                        std::numbers::pi;
+    double dec_radians = static_cast<double>(star.dec_centiarcseconds) / 100.0 / 3600.0 /
+                         180.0 * std::numbers::pi;
+
+    // The B1950 position and the proper motions are synthetic companions of
+    // the J2000 position: plausible in form, not an epoch conversion.
+    record.put(8, formatted("%02lld%02lld%06.3f", static_cast<long long>(ra.whole),
+                            static_cast<long long>(ra.minutes),
+                            static_cast<double>(ra.hundredths_or_thousandths) / 1000.0));
+    record.put(18, formatted("%7.4f", -0.0012 + 0.0001 * (star.catalogue_number % 25)));
+    record.put(32, dec.negative ? "-" : "+");
+    record.put(33, formatted("%02lld%02lld%05.2f", static_cast<long long>(dec.whole),
+                             static_cast<long long>(dec.minutes),
+                             static_cast<double>(dec.hundredths_or_thousandths) / 100.0));
+    record.put(42, formatted("%6.3f", -0.015 + 0.001 * (star.catalogue_number % 31)));
+    record.put(77, formatted("%4.1f", star.magnitude + 0.4)); // photographic magnitude
+    record.set(field::magnitude, formatted("%4.1f", star.magnitude));
+    record.put(85, star.spectral_type.substr(0, 3));
+    record.set(field::ra_hours, formatted("%02lld", static_cast<long long>(ra.whole)));
+    record.set(field::ra_minutes, formatted("%02lld", static_cast<long long>(ra.minutes)));
+    record.set(field::ra_seconds,
+               formatted("%06.3f", static_cast<double>(ra.hundredths_or_thousandths) / 1000.0));
+    record.put(161, formatted("%7.4f", -0.0012 + 0.0001 * (star.catalogue_number % 25)));
+    record.set(field::dec_sign, dec.negative ? "-" : "+");
+    record.set(field::dec_degrees, formatted("%02lld", static_cast<long long>(dec.whole)));
+    record.set(field::dec_minutes, formatted("%02lld", static_cast<long long>(dec.minutes)));
+    record.set(field::dec_seconds,
+               formatted("%05.2f", static_cast<double>(dec.hundredths_or_thousandths) / 100.0));
+    record.put(178, formatted("%6.3f", -0.015 + 0.001 * (star.catalogue_number % 31)));
+    record.put(184, formatted("%10.8f", ra_radians));
+    record.put(194, formatted("%+11.8f", dec_radians));
+    return record;
+}
+
+star_entry synthetic_star(std::size_t index, std::uint64_t seed) {
+    std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + index);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    star_entry star;
+    star.catalogue_number = static_cast<std::int32_t>(index + 1);
+    star.deleted = unit(random) < 0.001;
+    star.ra_milliseconds = static_cast<std::int64_t>(unit(random) * 86'400'000.0);
+    // Uniform over the sphere: sine of the declination uniform in [-1, 1].
+    double dec_degrees = std::asin(2.0 * unit(random) - 1.0) * 180.0 / std::numbers::pi;
+    star.dec_centiarcseconds = static_cast<std::int64_t>(std::lround(dec_degrees * 360000.0));
+    // Most catalogue stars are faint: magnitudes pile up near 9 and 10.
+    double magnitude = 10.0 - 3.0 * std::pow(unit(random), 3.0) * 4.0;
+    star.magnitude = std::round(std::clamp(magnitude, -1.4, 12.9) * 10.0) / 10.0;
+    static constexpr const char *types[] = {"B", "A", "A", "F", "F", "G", "G", "K",
+                                            "K", "K", "M", "O", "C", "S", "N", " "};
+    const char *type = types[random() % std::size(types)];
+    star.spectral_type = type[0] == ' ' ? "   " : std::string(type) + char('0' + random() % 10);
+    return star;
+}
+
+std::string catalogue_bytes(std::span<const catalogue_record> records) {
+    std::string bytes;
+    bytes.reserve(records.size() * record_length);
+    for (const catalogue_record &record : records) {
+        bytes += record.bytes();
+    }
+    return bytes;
+}
+
+void write_file(const std::filesystem::path &file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+void write_catalogue(const std::filesystem::path &file,
+                     std::span<const catalogue_record> records) {
+    write_file(file, catalogue_bytes(records));
+}
+
+void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t count,
+                               std::uint64_t seed) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < count; ++i) {
+        catalogue_record record = format_record(synthetic_star(i, seed));
+        out.write(record.bytes().data(), static_cast<std::streamsize>(record_length));
+    }
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+} // namespace sao_test

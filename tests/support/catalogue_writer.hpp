@@ -1,0 +1,85 @@
+// Writes catalogue files in the SAO file's fixed-width layout: fixtures for
+// the tests, and synthetic catalogues for the benchmark and the demo.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sao_test {
+
+inline constexpr std::size_t record_length = 205; // 204 columns and a line feed
+
+// The fields the module reads, by their columns (1-based, inclusive).
+enum class field {
+    catalogue_number, // 1-6
+    magnitude,        // 81-84
+    spectral_class,   // 85
+    spectral_subclass,// 86
+    ra_hours,         // 151-152
+    ra_minutes,       // 153-154
+    ra_seconds,       // 155-160
+    dec_sign,         // 168
+    dec_degrees,      // 169-170
+    dec_minutes,      // 171-172
+    dec_seconds,      // 173-177
+};
+
+struct column_range {
+    int first;
+    int last;
+    std::size_t width() const { return static_cast<std::size_t>(last - first + 1); }
+};
+
+column_range columns_of(field f);
+
+// One record: 204 blank columns and a line feed until something is put in.
+class catalogue_record {
+public:
+    catalogue_record();
+
+    // Puts `text` (any bytes) into the columns starting at `first_column`.
+    catalogue_record &put(int first_column, std::string_view text);
+    // Puts `text`, at most the field's width, at the field's first column;
+    // the rest of the field stays as it was.
+    catalogue_record &set(field f, std::string_view text);
+
+    const std::string &bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// A star as the catalogue writes it: sexagesimal J2000 position in exact
+// thousandths of a time second and hundredths of an arcsecond.
+struct star_entry {
+    std::int32_t catalogue_number = 1;
+    double magnitude = 9.5;
+    std::string spectral_type = "G2";
+    std::int64_t ra_milliseconds = 0;    // 0 .. 24 h
+    std::int64_t dec_centiarcseconds = 0; // -90 .. 90 degrees
+    bool deleted = false;
+};
+
+// The record of `star` in the catalogue's own formats (I6, F4.1, A3, I2 I2
+// F6.3, A1 I2 I2 F5.2), with the other columns filled plausibly.
+catalogue_record format_record(const star_entry &star);
+
+// A plausible star for record `index` (0-based) of a synthetic catalogue,
+// the same for the same seed.  SYNTHETIC: not the real catalogue's stars.
+star_entry synthetic_star(std::size_t index, std::uint64_t seed);
+
+// The bytes of a file holding `records` one after the other.
+std::string catalogue_bytes(std::span<const catalogue_record> records);
+
+void write_file(const std::filesystem::path &file, std::string_view bytes);
+void write_catalogue(const std::filesystem::path &file, std::span<const catalogue_record> records);
+
+// Writes a synthetic catalogue of `count` records to `file`, streaming.
+void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t count,
+                               std::uint64_t seed);
+
+} // namespace sao_test

@@ -1,0 +1,43 @@
+#include "module_host.hpp"
+
+#include <dlfcn.h>
+#include <stdexcept>
+
+namespace sao_test {
+
+const char *built_module_path() { return STARS_SAO_MODULE_PATH; }
+
+loaded_module::loaded_module(const std::string &path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        throw std::runtime_error(std::string("dlopen: ") + dlerror());
+    }
+    void *symbol = dlsym(handle_, "orvane_stars_table_read");
+    if (symbol == nullptr) {
+        dlclose(handle_);
+        throw std::runtime_error("no orvane_stars_table_read in " + path);
+    }
+    read_ = reinterpret_cast<orvane_stars_table_read_fn>(symbol);
+}
+
+loaded_module::~loaded_module() { dlclose(handle_); }
+
+orvane_stars_table_read_fn stars_table_read() {
+    static const loaded_module module;
+    return module.read();
+}
+
+} // namespace sao_test
+
+#include "stdout_capture.hpp"
+
+namespace sao_test {
+
+call_outcome call_module(orvane_stars_table *table, const char *directory) {
+    orvane_stars_table_read_fn read = stars_table_read();
+    call_outcome outcome{0, {}};
+    outcome.output = capture_stdout([&] { outcome.result = read(table, directory); });
+    return outcome;
+}
+
+} // namespace sao_test

@@ -1,0 +1,26 @@
+// A plain reading of the catalogue, step by step through stdio: seek to each
+// record, fgets its line, copy each field into its own buffer, convert it
+// with sscanf in the "C" locale.  The tests hold the module to it, and the
+// benchmark times it as the straightforward way of reading the file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvane_stars_table.h"
+
+namespace sao_test {
+
+// The star that `line` (one record's bytes, up to 205 of them) decodes to.
+// The line ends at its first line feed; from there on it reads as blanks.
+// A field without a number gives 0 (the magnitude 99.9); a minutes or
+// seconds part without one adds 0.  Reserved bytes are zero.
+orvane_star reference_decode(const std::string &line);
+
+// Every record of `file`, as the module must return them; empty when the
+// file cannot be opened.
+std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::path &file);
+
+} // namespace sao_test

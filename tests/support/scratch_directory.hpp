@@ -1,0 +1,25 @@
+// A directory of the test's own, removed with everything in it afterwards.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace sao_test {
+
+class scratch_directory {
+public:
+    scratch_directory();
+    scratch_directory(const scratch_directory &) = delete;
+    scratch_directory &operator=(const scratch_directory &) = delete;
+    ~scratch_directory();
+
+    const std::filesystem::path &path() const { return path_; }
+    // The directory as the module's argument: with its trailing '/'.
+    std::string prefix() const { return path_.string() + "/"; }
+    std::filesystem::path catalogue() const { return path_ / "SAO"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace sao_test
