@@ -12,3 +12,7 @@ function(stars_sao_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# 64-bit file offsets on the 32-bit build too: catalogues and test files may
+# be longer than 2 GiB.
+add_compile_definitions(_FILE_OFFSET_BITS=64)

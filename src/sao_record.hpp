@@ -26,4 +26,11 @@ inline constexpr double unknown_magnitude = 99.9;
 // part without one adds 0.  The reserved bytes of `star` are not touched.
 void decode_record(const char *record, std::size_t available, orvane_star &star) noexcept;
 
+// Decodes `count` records that stand one after the other from `records`, of
+// which `bytes` exist, into stars[0 .. count): record k starts at byte
+// 205 * k and is decoded as decode_record decodes it, with what remains of
+// `bytes` from there as its available bytes.  The same stars, faster.
+void decode_records(const char *records, std::size_t bytes, std::size_t count,
+                    orvane_star *stars) noexcept;
+
 } // namespace stars_sao

@@ -9,6 +9,7 @@
 #include "catalogue_file.hpp"
 #include "orvane_stars_table.h"
 #include "sao_record.hpp"
+#include "table_memory.hpp"
 
 namespace {
 
@@ -55,13 +56,7 @@ void decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_
         std::size_t records = count - first < block_records ? count - first : block_records;
         std::size_t bytes = file.read_at(block, records * record_length, offset);
         offset += static_cast<std::int64_t>(records * record_length);
-        for (std::size_t k = 0; k < records; ++k) {
-            std::size_t start = k * record_length;
-            std::size_t available = bytes <= start                  ? 0
-                                    : bytes - start < record_length ? bytes - start
-                                                                    : record_length;
-            stars_sao::decode_record(block + start, available, stars[first + k]);
-        }
+        stars_sao::decode_records(block, bytes, records, stars + first);
     }
 }
 
@@ -103,6 +98,10 @@ extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars
         std::free(stars);
         std::puts(memory_error);
         return 0;
+    }
+
+    if (count * sizeof(orvane_star) >= stars_sao::large_table_bytes) {
+        stars_sao::prefer_large_pages(stars, count * sizeof(orvane_star));
     }
 
     table->stars = stars;

@@ -91,7 +91,7 @@ TEST(FieldScan, AllShortDecimalTextsConvertAsTheCLibraryDoes) {
 TEST(FieldScan, RandomTextsConvertAsTheCLibraryDoes) {
     const std::string number_like = "0123456789 .-+";
     const std::string anything = "0123456789 .-+eExXpPaAfFiInNtTyY(),_\t\n";
-    std::mt19937_64 random(20261222);
+    std::mt19937 random(20261222);
     std::string text;
     for (int round = 0; round < 200000; ++round) {
         const std::string &alphabet = round % 4 == 0 ? anything : number_like;

@@ -47,7 +47,8 @@ std::string call_with_capped_memory(const std::string &directory) {
         close(report[0]);
         sao_test::stars_table_read(); // load the module before the cap
         rlimit cap{};
-        cap.rlim_cur = cap.rlim_max = address_space_in_use() + (std::uint64_t{256} << 20);
+        cap.rlim_cur = cap.rlim_max =
+            static_cast<rlim_t>(address_space_in_use() + (std::uint64_t{256} << 20));
         std::string description;
         if (setrlimit(RLIMIT_AS, &cap) != 0) {
             description = "setrlimit failed";

@@ -1,12 +1,14 @@
 // Decoding one catalogue record into a star.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "catalogue_writer.hpp"
 #include "reference_reader.hpp"
@@ -179,11 +181,59 @@ TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
     expect_as_reference(record.bytes(), record.bytes().size());
 }
 
+// Every byte of every field the reader uses, changed in turn to each byte
+// that can end, shorten, sign, point or spoil a number there: the forms the
+// catalogue writes its fields in, and each one byte away from them.
+TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoes) {
+    static constexpr char bytes_to_try[] = " 0159.-+eExi\n\0\t:/A";
+    const sao_test::star_entry stars[] = {{4711, 3.2, "K5", 12'345'678, -1'234'567},
+                                          {7, -1.4, "A0", 86'399'999, 32'399'999},
+                                          {258'997, 12.9, "M ", 0, 0}};
+    for (const sao_test::star_entry &star : stars) {
+        const std::string formatted = sao_test::format_record(star).bytes();
+        for (int f = 0; f <= static_cast<int>(field::dec_seconds); ++f) {
+            sao_test::column_range columns = sao_test::columns_of(static_cast<field>(f));
+            for (int column = columns.first; column <= columns.last; ++column) {
+                for (char c : std::string(bytes_to_try, sizeof bytes_to_try - 1)) {
+                    std::string bytes = formatted;
+                    bytes[static_cast<std::size_t>(column - 1)] = c;
+                    expect_as_reference(bytes, bytes.size());
+                }
+            }
+        }
+    }
+}
+
+// A run of records, as the entry point hands them over block by block, gives
+// each record what decoding it on its own gives, down to a last record that
+// the data ends inside.
+TEST(SaoRecord, ARunOfRecordsDecodesAsEachRecordOnItsOwn) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 11; ++i) {
+        bytes += sao_test::format_record(sao_test::synthetic_star(i, 3)).bytes();
+    }
+    bytes[2 * 205 + 100] = '\n'; // a line that ends early
+    bytes[5 * 205 + 82] = '\0';  // a NUL inside the magnitude
+    bytes[6 * 205 + 155] = 'x';   // right ascension seconds spoilt
+    for (std::size_t available : {bytes.size(), bytes.size() - 100, std::size_t{10 * 205}, std::size_t{9 * 205 + 177}}) {
+        std::vector<orvane_star> run(11);
+        std::memset(run.data(), 0x5A, run.size() * sizeof(orvane_star));
+        stars_sao::decode_records(bytes.data(), available, run.size(), run.data());
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            std::size_t start = 205 * i;
+            std::size_t own = available <= start ? 0 : std::min<std::size_t>(available - start, 205);
+            orvane_star alone = decoded(bytes.substr(start, 205), own);
+            EXPECT_EQ(std::memcmp(&run[i], &alone, sizeof alone), 0)
+                << "record " << i << " of " << available << " bytes";
+        }
+    }
+}
+
 // Whole records of random field texts, decoded as the plain reading does.
 TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
     static constexpr char letters[] = "0123456789      .-+eEx\n\0iInN";
     const std::string alphabet(letters, sizeof letters - 1);
-    std::mt19937_64 random(1950);
+    std::mt19937 random(1950);
     for (int round = 0; round < 20000; ++round) {
         std::string bytes = sao_test::format_record(sao_test::synthetic_star(
                                 static_cast<std::size_t>(round), 7)).bytes();

@@ -1,2 +1,0 @@
-# Empty dependencies file for sao_decoder.
-# This may be replaced when dependencies are built.

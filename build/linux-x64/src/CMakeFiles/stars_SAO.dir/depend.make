@@ -1,2 +1,0 @@
-# Empty dependencies file for stars_SAO.
-# This may be replaced when dependencies are built.

@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libgerman_locale_main.a"
-)

@@ -1,2 +1,0 @@
-# Empty dependencies file for header_layout_test.
-# This may be replaced when dependencies are built.

@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libsao_test_support.a"
-)

@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/linux-x64/tests/header_layout_test[1]_tests.cmake")
-  include("/work/main/build/linux-x64/tests/header_layout_test[1]_tests.cmake")
-else()
-  add_test(header_layout_test_NOT_BUILT header_layout_test_NOT_BUILT)
-endif()

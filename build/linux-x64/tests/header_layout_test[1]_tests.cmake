@@ -1,7 +1,0 @@
-add_test([=[HeaderLayout.CAndCppCompilersBothFollowTheContract]=]  /work/main/build/linux-x64/tests/header_layout_test [==[--gtest_filter=HeaderLayout.CAndCppCompilersBothFollowTheContract]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[HeaderLayout.CAndCppCompilersBothFollowTheContract]=]  PROPERTIES WORKING_DIRECTORY /work/main/build/linux-x64/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==] TIMEOUT 120)
-add_test([=[HeaderLayout.StarFieldsOccupyExactlyTheirBytes]=]  /work/main/build/linux-x64/tests/header_layout_test [==[--gtest_filter=HeaderLayout.StarFieldsOccupyExactlyTheirBytes]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[HeaderLayout.StarFieldsOccupyExactlyTheirBytes]=]  PROPERTIES WORKING_DIRECTORY /work/main/build/linux-x64/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==] TIMEOUT 120)
-add_test([=[HeaderLayout.SpectralClassCodesFollowTheCatalogueOrder]=]  /work/main/build/linux-x64/tests/header_layout_test [==[--gtest_filter=HeaderLayout.SpectralClassCodesFollowTheCatalogueOrder]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[HeaderLayout.SpectralClassCodesFollowTheCatalogueOrder]=]  PROPERTIES WORKING_DIRECTORY /work/main/build/linux-x64/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==] TIMEOUT 120)
-set(  header_layout_test_TESTS HeaderLayout.CAndCppCompilersBothFollowTheContract HeaderLayout.StarFieldsOccupyExactlyTheirBytes HeaderLayout.SpectralClassCodesFollowTheCatalogueOrder)

@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/linux-x64/tests/module_test[1]_tests.cmake")
-  include("/work/main/build/linux-x64/tests/module_test[1]_tests.cmake")
-else()
-  add_test(module_test_NOT_BUILT module_test_NOT_BUILT)
-endif()
