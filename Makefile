@@ -49,14 +49,14 @@ test: build
 bench: build
 	@set -e; for preset in $(PRESETS); do \
 	  echo "== $$preset"; \
-	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2 --benchmark_counters_tabular=true; \
+	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2 --benchmark_color=false --benchmark_counters_tabular=true; \
 	done
 
 demo: build
 	build/linux-x64/tools/demo_host build/linux-x64/stars_SAO.so build/demo
 
 format:
-	clang-format -i include/*.h src/*.cpp src/*.hpp tests/*.cpp tests/*.c tests/*.h \
+	clang-format -i include/*.h src/*.cpp src/*.hpp tests/*.cpp tests/*.c tests/*.h bench/*.hpp \
 	  tests/support/*.cpp tests/support/*.hpp bench/*.cpp tools/*.cpp
 
 clean:

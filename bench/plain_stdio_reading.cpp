@@ -71,8 +71,8 @@ orvane_star *plain_stdio_reading(const char *file, std::size_t &count) {
         static constexpr char classes[] = "BAFGKM";
         const char *letter = field(line, length, 85, 85, text);
         const char *found = *letter != '\0' ? std::strchr(classes, *letter) : nullptr;
-        star.spectral_class = found != nullptr ? static_cast<std::int32_t>(found - classes)
-                                               : ORVANE_SPECTRAL_OTHER;
+        star.spectral_class =
+            found != nullptr ? static_cast<std::int32_t>(found - classes) : ORVANE_SPECTRAL_OTHER;
 
         short subclass = 0;
         std::sscanf(field(line, length, 86, 86, text), "%hd", &subclass);

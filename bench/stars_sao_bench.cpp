@@ -31,8 +31,8 @@ void count_stars(benchmark::State &state, std::size_t count) {
         state.SkipWithError("the table does not hold every record");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * catalogue_records));
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * catalogue_records * sao_test::record_length));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * catalogue_records *
+                                                      sao_test::record_length));
 }
 
 void module_call(benchmark::State &state, const bench_catalogue &catalogue) {
@@ -50,8 +50,7 @@ void module_call(benchmark::State &state, const bench_catalogue &catalogue) {
         std::free(header.stars);
     }
     count_stars(state, count);
-    state.counters["heap_beyond_table_KiB"] =
-        static_cast<double>(peak_beyond_table) / 1024.0;
+    state.counters["heap_beyond_table_KiB"] = static_cast<double>(peak_beyond_table) / 1024.0;
 }
 
 // One of the yardsticks: a function that reads the file into a table.
@@ -107,13 +106,16 @@ int main(int argc, char **argv) {
     sao_test::write_synthetic_catalogue(catalogue.directory.catalogue(), catalogue_records, 1);
 
     benchmark::RegisterBenchmark("module_call", module_call, std::cref(catalogue))
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("plain_stdio_reading", yardstick, std::cref(catalogue),
                                  sao_bench::plain_stdio_reading)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("floor_stdio_blocks", yardstick, std::cref(catalogue),
                                  sao_bench::stdio_block_floor)
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -73,13 +73,13 @@ enum orvane_spectral_class {
  * host's: the module clears them when it allocates the array and never
  * writes them afterwards. */
 typedef struct orvane_star {
-    double ra;                   /* right ascension, degrees, at the table's epoch */
-    double dec;                  /* declination, degrees, negative south */
-    double magnitude;            /* 99.9 where the catalogue gives none */
+    double ra;        /* right ascension, degrees, at the table's epoch */
+    double dec;       /* declination, degrees, negative south */
+    double magnitude; /* 99.9 where the catalogue gives none */
     unsigned char reserved_24[16];
-    int32_t catalogue_number;    /* SAO number */
-    int32_t spectral_class;      /* enum orvane_spectral_class */
-    int16_t spectral_subclass;   /* the digit after the class letter */
+    int32_t catalogue_number;  /* SAO number */
+    int32_t spectral_class;    /* enum orvane_spectral_class */
+    int16_t spectral_subclass; /* the digit after the class letter */
     unsigned char reserved_50[30];
 } orvane_star;
 
@@ -91,7 +91,7 @@ typedef struct orvane_stars_table {
                            library's allocator; the host releases it with free() */
     int32_t count;
     char name[ORVANE_STARS_TABLE_NAME_SIZE];
-    double epoch;       /* Julian Date; ORVANE_STARS_EPOCH_J2000 */
+    double epoch; /* Julian Date; ORVANE_STARS_EPOCH_J2000 */
 } orvane_stars_table;
 
 /*
@@ -119,8 +119,7 @@ ORVANE_STARS_EXPORT int32_t orvane_stars_table_read(orvane_stars_table *table,
                                                     const char *directory);
 
 /* The entry point's type, for hosts that look it up by name. */
-typedef int32_t (*orvane_stars_table_read_fn)(orvane_stars_table *table,
-                                              const char *directory);
+typedef int32_t (*orvane_stars_table_read_fn)(orvane_stars_table *table, const char *directory);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -31,8 +31,7 @@ bool catalogue_file::open(const char *path) noexcept {
 
 // pread rather than a mapping: a file that another process truncates while
 // it is read must give short reads, not a SIGBUS in the host.
-std::size_t catalogue_file::read_at(char *buffer, std::size_t size,
-                                    std::int64_t offset) noexcept {
+std::size_t catalogue_file::read_at(char *buffer, std::size_t size, std::int64_t offset) noexcept {
     std::size_t done = 0;
     while (done < size) {
         ssize_t got = ::pread(descriptor_, buffer + done, size - done,

@@ -14,7 +14,9 @@ constexpr bool is_c_space(char c) noexcept {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 const char *skip_space(const char *p, const char *end) noexcept {
     while (p != end && is_c_space(*p)) {
@@ -47,7 +49,7 @@ bool scan_decimal_integer(field_text field, long &value) noexcept {
 }
 
 // Exact powers of ten: every one is a double without rounding.
-constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
+constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The forms that the plain-decimal path leaves to the C library: exponents,
@@ -125,8 +127,7 @@ bool scan_double(field_text field, double &value) noexcept {
         bool may_be_word = p != end && (*p == 'i' || *p == 'I' || *p == 'n' || *p == 'N');
         return may_be_word && scan_double_with_c_library(field, value);
     }
-    bool plain = digits <= 15 &&
-                 (p == end || (*p != 'e' && *p != 'E' && *p != 'x' && *p != 'X'));
+    bool plain = digits <= 15 && (p == end || (*p != 'e' && *p != 'E' && *p != 'x' && *p != 'X'));
     if (!plain) {
         return scan_double_with_c_library(field, value);
     }

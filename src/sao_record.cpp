@@ -77,8 +77,7 @@ public:
         if (span.offset >= length_) {
             return {bytes_, 0};
         }
-        std::size_t width = length_ - span.offset < span.width ? length_ - span.offset
-                                                                : span.width;
+        std::size_t width = length_ - span.offset < span.width ? length_ - span.offset : span.width;
         const char *begin = bytes_ + span.offset;
         const void *nul = std::memchr(begin, '\0', width);
         if (nul != nullptr) {
@@ -309,8 +308,8 @@ STARS_SAO_INLINE bool coordinate_block(const char *columns, coordinate_parts &pa
     }
     std::uint64_t values = word - zeros;
     std::uint64_t pairs = values * 10 + (values >> 8);
-    unsigned seconds = static_cast<unsigned>(pairs >> 32 & 0xFF) * 10 +
-                       static_cast<unsigned>(pairs >> 48 & 0xFF);
+    unsigned seconds =
+        static_cast<unsigned>(pairs >> 32 & 0xFF) * 10 + static_cast<unsigned>(pairs >> 48 & 0xFF);
     for (unsigned digit : more_digits) {
         seconds = seconds * 10 + digit;
     }
@@ -326,7 +325,8 @@ struct coordinate_columns {
     column_span whole, minutes, seconds;
     std::size_t fraction_digits;
 };
-constexpr coordinate_columns ra_columns{ra_hours_columns, ra_minutes_columns, ra_seconds_columns, 3};
+constexpr coordinate_columns ra_columns{ra_hours_columns, ra_minutes_columns, ra_seconds_columns,
+                                        3};
 constexpr coordinate_columns dec_columns{dec_degrees_columns, dec_minutes_columns,
                                          dec_seconds_columns, 2};
 
@@ -409,7 +409,8 @@ STARS_SAO_INLINE void finish_record(const read_fields &read, orvane_star &star) 
     double_pair last = double_pair{coordinates[0], read.magnitude_digits} /
                        double_pair{24.0, read.magnitude_scale};
     star.ra = last[0] * 360.0;
-    star.dec = std::bit_cast<double>(std::bit_cast<std::uint64_t>(coordinates[1]) ^ read.dec_sign_bit);
+    star.dec =
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(coordinates[1]) ^ read.dec_sign_bit);
     star.magnitude = last[1];
 }
 

@@ -38,7 +38,8 @@ char *catalogue_path(const char *directory) noexcept {
     return path;
 }
 
-bool open_catalogue(stars_sao::catalogue_file &file, const char *directory, bool &out_of_memory) noexcept {
+bool open_catalogue(stars_sao::catalogue_file &file, const char *directory,
+                    bool &out_of_memory) noexcept {
     char *path = catalogue_path(directory);
     if (path == nullptr) {
         out_of_memory = true;
@@ -63,7 +64,7 @@ void decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_
 } // namespace
 
 extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars_table *table,
-                                                                   const char *directory) {
+                                                                    const char *directory) {
     if (table == nullptr || directory == nullptr) {
         std::puts(open_error);
         return 0;

@@ -69,19 +69,21 @@ TEST(HeaderLayout, StarFieldsOccupyExactlyTheirBytes) {
 
     unsigned char bytes[sizeof star];
     std::memcpy(bytes, &star, sizeof star);
-    const unsigned char expected_numbers[] = {0x04, 0x03, 0x02, 0x01, 0x08, 0x07,
-                                              0x06, 0x05, 0x0A, 0x09};
+    const unsigned char expected_numbers[] = {0x04, 0x03, 0x02, 0x01, 0x08,
+                                              0x07, 0x06, 0x05, 0x0A, 0x09};
     EXPECT_EQ(0, std::memcmp(bytes + 40, expected_numbers, sizeof expected_numbers));
     EXPECT_EQ(bytes[16 + 7], 0x3F);
     EXPECT_EQ(bytes[16 + 6], 0xF0);
-    for (std::size_t offset : {std::size_t{24}, std::size_t{39}, std::size_t{50}, std::size_t{79}}) {
+    for (std::size_t offset :
+         {std::size_t{24}, std::size_t{39}, std::size_t{50}, std::size_t{79}}) {
         EXPECT_EQ(bytes[offset], 0xEE) << "reserved byte " << offset;
     }
 }
 
 TEST(HeaderLayout, SpectralClassCodesFollowTheCatalogueOrder) {
-    const int codes[] = {ORVANE_SPECTRAL_B, ORVANE_SPECTRAL_A, ORVANE_SPECTRAL_F, ORVANE_SPECTRAL_G,
-                         ORVANE_SPECTRAL_K, ORVANE_SPECTRAL_M, ORVANE_SPECTRAL_OTHER};
+    const int codes[] = {ORVANE_SPECTRAL_B,    ORVANE_SPECTRAL_A, ORVANE_SPECTRAL_F,
+                         ORVANE_SPECTRAL_G,    ORVANE_SPECTRAL_K, ORVANE_SPECTRAL_M,
+                         ORVANE_SPECTRAL_OTHER};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(codes[i], i);
     }

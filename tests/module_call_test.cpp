@@ -72,7 +72,9 @@ void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star>
         const orvane_star &e = expected[i];
         ASSERT_EQ(std::bit_cast<std::uint64_t>(s.ra), std::bit_cast<std::uint64_t>(e.ra)) << i;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(s.dec), std::bit_cast<std::uint64_t>(e.dec)) << i;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.magnitude), std::bit_cast<std::uint64_t>(e.magnitude)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.magnitude),
+                  std::bit_cast<std::uint64_t>(e.magnitude))
+            << i;
         ASSERT_EQ(s.catalogue_number, e.catalogue_number) << i;
         ASSERT_EQ(s.spectral_class, e.spectral_class) << i;
         ASSERT_EQ(s.spectral_subclass, e.spectral_subclass) << i;
@@ -133,7 +135,8 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
     for (const case_ &c : cases) {
         sao_test::write_file(scratch.catalogue(), bytes.substr(0, c.length));
         host_header header = patterned_header();
-        sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+        sao_test::call_outcome outcome =
+            sao_test::call_module(&header.table, scratch.prefix().c_str());
         EXPECT_EQ(outcome.result, c.count) << c.length << " bytes";
         EXPECT_EQ(outcome.output, "") << c.length << " bytes";
         expect_filled_header(header, c.count);
@@ -187,7 +190,13 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
         {"cat", 2},
         {"./", 1},
         // Far longer than any fixed path buffer, and still a valid path.
-        {[] { std::string d; while (d.size() < 3000) d += "./"; return d; }(), 1},
+        {[] {
+             std::string d;
+             while (d.size() < 3000)
+                 d += "./";
+             return d;
+         }(),
+         1},
     };
     for (const case_ &c : cases) {
         host_header header = patterned_header();

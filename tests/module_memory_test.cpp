@@ -58,12 +58,11 @@ std::string call_with_capped_memory(const std::string &directory) {
             orvane_stars_table before = header;
             std::size_t descriptors = open_descriptors();
             sao_test::call_outcome outcome = sao_test::call_module(&header, directory.c_str());
-            description = "result " + std::to_string(outcome.result) + ", output \"" +
-                          outcome.output + "\", header " +
-                          (std::memcmp(&header, &before, sizeof header) == 0 ? "untouched"
-                                                                              : "written") +
-                          ", descriptors " +
-                          (open_descriptors() == descriptors ? "as before" : "leaked");
+            description =
+                "result " + std::to_string(outcome.result) + ", output \"" + outcome.output +
+                "\", header " +
+                (std::memcmp(&header, &before, sizeof header) == 0 ? "untouched" : "written") +
+                ", descriptors " + (open_descriptors() == descriptors ? "as before" : "leaked");
         }
         ssize_t written = write(report[1], description.data(), description.size());
         _exit(written == static_cast<ssize_t>(description.size()) ? 0 : 1);
@@ -104,8 +103,9 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
             std::fclose(file);
         }
         fs::resize_file(scratch.catalogue(), c.length);
-        EXPECT_EQ(call_with_capped_memory(scratch.prefix()),
-                  "result 0, output \"SAO memory Error\n\", header untouched, descriptors as before")
+        EXPECT_EQ(
+            call_with_capped_memory(scratch.prefix()),
+            "result 0, output \"SAO memory Error\n\", header untouched, descriptors as before")
             << c.what;
     }
 }

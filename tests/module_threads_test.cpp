@@ -37,7 +37,8 @@ bool table_matches(const orvane_stars_table &table, std::int32_t result,
         const orvane_star &e = expected[i];
         if (std::bit_cast<std::uint64_t>(s.ra) != std::bit_cast<std::uint64_t>(e.ra) ||
             std::bit_cast<std::uint64_t>(s.dec) != std::bit_cast<std::uint64_t>(e.dec) ||
-            std::bit_cast<std::uint64_t>(s.magnitude) != std::bit_cast<std::uint64_t>(e.magnitude) ||
+            std::bit_cast<std::uint64_t>(s.magnitude) !=
+                std::bit_cast<std::uint64_t>(e.magnitude) ||
             s.catalogue_number != e.catalogue_number || s.spectral_class != e.spectral_class ||
             s.spectral_subclass != e.spectral_subclass) {
             return false;
@@ -75,7 +76,8 @@ TEST(ModuleThreads, CallsOnDifferentHeadersRunAtOnce) {
                 std::memset(&table, 0, sizeof table);
                 std::int32_t result =
                     read(&table, (use_shared ? shared_directory : own_directory).c_str());
-                if (!table_matches(table, result, use_shared ? shared.expected : own[t]->expected)) {
+                if (!table_matches(table, result,
+                                   use_shared ? shared.expected : own[t]->expected)) {
                     ++wrong;
                 }
                 std::free(table.stars);

@@ -30,7 +30,9 @@ orvane_star decoded(const catalogue_record &record) {
     return decoded(record.bytes(), record.bytes().size());
 }
 
-std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+std::uint64_t bits(double value) {
+    return std::bit_cast<std::uint64_t>(value);
+}
 
 // Every field the module writes, bit for bit, against the plain reading.
 void expect_as_reference(const std::string &bytes, std::size_t available) {
@@ -69,7 +71,8 @@ TEST(SaoRecord, DecodesTheWorkedExample) {
 }
 
 TEST(SaoRecord, DecodesRightAscensionAtBothEndsOfTheDay) {
-    EXPECT_EQ(bits(decoded(position("00", "00", "00.000", "+", "00", "00", "00.00")).ra), bits(0.0));
+    EXPECT_EQ(bits(decoded(position("00", "00", "00.000", "+", "00", "00", "00.00")).ra),
+              bits(0.0));
     double last = decoded(position("23", "59", "59.9", "+", "00", "00", "00.00")).ra;
     EXPECT_LT(last, 360.0);
     EXPECT_GT(last, 359.999);
@@ -78,12 +81,15 @@ TEST(SaoRecord, DecodesRightAscensionAtBothEndsOfTheDay) {
 TEST(SaoRecord, SouthDeclinationIsTheNorthOneWithItsSignBitSet) {
     struct case_ {
         const char *degrees, *minutes, *seconds;
-    } cases[] = {{"00", "00", "00.00"}, {"45", "30", "00.00"}, {"89", "59", "59.99"},
-                 {"  ", "  ", "     "}};
+    } cases[] = {
+        {"00", "00", "00.00"}, {"45", "30", "00.00"}, {"89", "59", "59.99"}, {"  ", "  ", "     "}};
     for (const case_ &c : cases) {
-        double south = decoded(position("00", "00", "00.000", "-", c.degrees, c.minutes, c.seconds)).dec;
-        double blank = decoded(position("00", "00", "00.000", " ", c.degrees, c.minutes, c.seconds)).dec;
-        double plus = decoded(position("00", "00", "00.000", "+", c.degrees, c.minutes, c.seconds)).dec;
+        double south =
+            decoded(position("00", "00", "00.000", "-", c.degrees, c.minutes, c.seconds)).dec;
+        double blank =
+            decoded(position("00", "00", "00.000", " ", c.degrees, c.minutes, c.seconds)).dec;
+        double plus =
+            decoded(position("00", "00", "00.000", "+", c.degrees, c.minutes, c.seconds)).dec;
         EXPECT_TRUE(std::signbit(south)) << c.degrees;
         EXPECT_FALSE(std::signbit(blank)) << c.degrees;
         EXPECT_EQ(bits(south), bits(blank) ^ (std::uint64_t{1} << 63)) << c.degrees;
@@ -214,14 +220,16 @@ TEST(SaoRecord, ARunOfRecordsDecodesAsEachRecordOnItsOwn) {
     }
     bytes[2 * 205 + 100] = '\n'; // a line that ends early
     bytes[5 * 205 + 82] = '\0';  // a NUL inside the magnitude
-    bytes[6 * 205 + 155] = 'x';   // right ascension seconds spoilt
-    for (std::size_t available : {bytes.size(), bytes.size() - 100, std::size_t{10 * 205}, std::size_t{9 * 205 + 177}}) {
+    bytes[6 * 205 + 155] = 'x';  // right ascension seconds spoilt
+    for (std::size_t available :
+         {bytes.size(), bytes.size() - 100, std::size_t{10 * 205}, std::size_t{9 * 205 + 177}}) {
         std::vector<orvane_star> run(11);
         std::memset(run.data(), 0x5A, run.size() * sizeof(orvane_star));
         stars_sao::decode_records(bytes.data(), available, run.size(), run.data());
         for (std::size_t i = 0; i < run.size(); ++i) {
             std::size_t start = 205 * i;
-            std::size_t own = available <= start ? 0 : std::min<std::size_t>(available - start, 205);
+            std::size_t own =
+                available <= start ? 0 : std::min<std::size_t>(available - start, 205);
             orvane_star alone = decoded(bytes.substr(start, 205), own);
             EXPECT_EQ(std::memcmp(&run[i], &alone, sizeof alone), 0)
                 << "record " << i << " of " << available << " bytes";
@@ -235,8 +243,9 @@ TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
     const std::string alphabet(letters, sizeof letters - 1);
     std::mt19937 random(1950);
     for (int round = 0; round < 20000; ++round) {
-        std::string bytes = sao_test::format_record(sao_test::synthetic_star(
-                                static_cast<std::size_t>(round), 7)).bytes();
+        std::string bytes =
+            sao_test::format_record(sao_test::synthetic_star(static_cast<std::size_t>(round), 7))
+                .bytes();
         int damaged = static_cast<int>(random() % 6);
         for (int k = 0; k < damaged; ++k) {
             bytes[random() % 177] = alphabet[random() % alphabet.size()];

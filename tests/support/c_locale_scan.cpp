@@ -8,7 +8,8 @@
 namespace sao_test {
 namespace {
 
-template <typename T> std::optional<T> scan_in_c_locale(const std::string &text, const char *format) {
+template <typename T>
+std::optional<T> scan_in_c_locale(const std::string &text, const char *format) {
     locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     if (c_locale == static_cast<locale_t>(nullptr)) {
         throw std::runtime_error("no C locale");
@@ -23,8 +24,14 @@ template <typename T> std::optional<T> scan_in_c_locale(const std::string &text,
 
 } // namespace
 
-std::optional<long> c_scan_long(const std::string &text) { return scan_in_c_locale<long>(text, "%ld"); }
-std::optional<short> c_scan_short(const std::string &text) { return scan_in_c_locale<short>(text, "%hd"); }
-std::optional<double> c_scan_double(const std::string &text) { return scan_in_c_locale<double>(text, "%lf"); }
+std::optional<long> c_scan_long(const std::string &text) {
+    return scan_in_c_locale<long>(text, "%ld");
+}
+std::optional<short> c_scan_short(const std::string &text) {
+    return scan_in_c_locale<short>(text, "%hd");
+}
+std::optional<double> c_scan_double(const std::string &text) {
+    return scan_in_c_locale<double>(text, "%lf");
+}
 
 } // namespace sao_test

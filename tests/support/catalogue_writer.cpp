@@ -25,7 +25,7 @@ std::string formatted(const char *format, auto... values) {
 
 struct sexagesimal {
     bool negative;
-    std::int64_t whole;   // hours or degrees
+    std::int64_t whole; // hours or degrees
     std::int64_t minutes;
     std::int64_t hundredths_or_thousandths; // of the seconds
 };
@@ -58,7 +58,9 @@ column_range columns_of(field f) {
     throw std::logic_error("unknown field");
 }
 
-catalogue_record::catalogue_record() : bytes_(line_columns, ' ') { bytes_.push_back('\n'); }
+catalogue_record::catalogue_record() : bytes_(line_columns, ' ') {
+    bytes_.push_back('\n');
+}
 
 catalogue_record &catalogue_record::put(int first_column, std::string_view text) {
     auto offset = static_cast<std::size_t>(first_column - 1);
@@ -87,10 +89,10 @@ catalogue_record format_record(const star_entry &star) {
 
     sexagesimal ra = split(star.ra_milliseconds, 1000);
     sexagesimal dec = split(star.dec_centiarcseconds, 100);
-    double ra_radians = static_cast<double>(star.ra_milliseconds) / 1000.0 / 86400.0 * 2.0 *
-                        std::numbers::pi;
-    double dec_radians = static_cast<double>(star.dec_centiarcseconds) / 100.0 / 3600.0 /
-                         180.0 * std::numbers::pi;
+    double ra_radians =
+        static_cast<double>(star.ra_milliseconds) / 1000.0 / 86400.0 * 2.0 * std::numbers::pi;
+    double dec_radians =
+        static_cast<double>(star.dec_centiarcseconds) / 100.0 / 3600.0 / 180.0 * std::numbers::pi;
 
     // The B1950 position and the proper motions are synthetic companions of
     // the J2000 position: plausible in form, not an epoch conversion.
@@ -159,8 +161,7 @@ void write_file(const std::filesystem::path &file, std::string_view bytes) {
     }
 }
 
-void write_catalogue(const std::filesystem::path &file,
-                     std::span<const catalogue_record> records) {
+void write_catalogue(const std::filesystem::path &file, std::span<const catalogue_record> records) {
     write_file(file, catalogue_bytes(records));
 }
 

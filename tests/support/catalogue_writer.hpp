@@ -15,17 +15,17 @@ inline constexpr std::size_t record_length = 205; // 204 columns and a line feed
 
 // The fields the module reads, by their columns (1-based, inclusive).
 enum class field {
-    catalogue_number, // 1-6
-    magnitude,        // 81-84
-    spectral_class,   // 85
-    spectral_subclass,// 86
-    ra_hours,         // 151-152
-    ra_minutes,       // 153-154
-    ra_seconds,       // 155-160
-    dec_sign,         // 168
-    dec_degrees,      // 169-170
-    dec_minutes,      // 171-172
-    dec_seconds,      // 173-177
+    catalogue_number,  // 1-6
+    magnitude,         // 81-84
+    spectral_class,    // 85
+    spectral_subclass, // 86
+    ra_hours,          // 151-152
+    ra_minutes,        // 153-154
+    ra_seconds,        // 155-160
+    dec_sign,          // 168
+    dec_degrees,       // 169-170
+    dec_minutes,       // 171-172
+    dec_seconds,       // 173-177
 };
 
 struct column_range {
@@ -59,7 +59,7 @@ struct star_entry {
     std::int32_t catalogue_number = 1;
     double magnitude = 9.5;
     std::string spectral_type = "G2";
-    std::int64_t ra_milliseconds = 0;    // 0 .. 24 h
+    std::int64_t ra_milliseconds = 0;     // 0 .. 24 h
     std::int64_t dec_centiarcseconds = 0; // -90 .. 90 degrees
     bool deleted = false;
 };

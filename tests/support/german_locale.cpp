@@ -10,7 +10,8 @@ void german_locale_environment::SetUp() {
         << "the de_DE.UTF-8 locale is missing: run 'make setup'";
     double value = 0.0;
     ASSERT_EQ(std::sscanf("9.5", "%lf", &value), 1);
-    ASSERT_EQ(value, 9.0) << "the German locale is set but does not read a comma as the decimal point";
+    ASSERT_EQ(value, 9.0)
+        << "the German locale is set but does not read a comma as the decimal point";
 }
 
 } // namespace sao_test

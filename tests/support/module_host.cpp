@@ -5,7 +5,9 @@
 
 namespace sao_test {
 
-const char *built_module_path() { return STARS_SAO_MODULE_PATH; }
+const char *built_module_path() {
+    return STARS_SAO_MODULE_PATH;
+}
 
 loaded_module::loaded_module(const std::string &path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -20,7 +22,9 @@ loaded_module::loaded_module(const std::string &path) {
     read_ = reinterpret_cast<orvane_stars_table_read_fn>(symbol);
 }
 
-loaded_module::~loaded_module() { dlclose(handle_); }
+loaded_module::~loaded_module() {
+    dlclose(handle_);
+}
 
 orvane_stars_table_read_fn stars_table_read() {
     static const loaded_module module;

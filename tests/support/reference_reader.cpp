@@ -34,7 +34,8 @@ orvane_star reference_decode(const std::string &record) {
     orvane_star star;
     std::memset(&star, 0, sizeof star);
 
-    star.catalogue_number = static_cast<std::int32_t>(c_scan_long(field_text(line, 1, 6)).value_or(0));
+    star.catalogue_number =
+        static_cast<std::int32_t>(c_scan_long(field_text(line, 1, 6)).value_or(0));
     star.magnitude = real_or(line, 81, 84, 99.9);
 
     double ra = real_or(line, 151, 152, 0.0);
