@@ -16,3 +16,12 @@ endfunction()
 # 64-bit file offsets on the 32-bit build too: catalogues and test files may
 # be longer than 2 GiB.
 add_compile_definitions(_FILE_OFFSET_BITS=64)
+
+# Sanitizer builds: every target, the module included, instrumented alike.
+set(STARS_SAO_SANITIZE "" CACHE STRING
+    "Sanitizers to build with (address,undefined or thread); empty for none")
+if(STARS_SAO_SANITIZE)
+  add_compile_options(-fsanitize=${STARS_SAO_SANITIZE} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${STARS_SAO_SANITIZE})
+endif()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "host_checks.hpp"
 #include "module_host.hpp"
 #include "reference_reader.hpp"
 #include "scratch_directory.hpp"
@@ -21,73 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using sao_test::catalogue_record;
+using sao_test::expect_filled_header;
+using sao_test::expect_stars_equal;
 using sao_test::field;
-
-// A host's own header: the table, then bytes of its own beyond it.
-struct host_header {
-    orvane_stars_table table;
-    unsigned char beyond[24];
-};
-
-constexpr unsigned char host_pattern = 0xA5;
-
-host_header patterned_header() {
-    host_header header;
-    std::memset(&header, host_pattern, sizeof header);
-    return header;
-}
-
-std::vector<unsigned char> bytes_of(const host_header &header) {
-    const auto *begin = reinterpret_cast<const unsigned char *>(&header);
-    return {begin, begin + sizeof header};
-}
-
-// The header's bytes that a successful call writes: stars, count, "SAO\0", epoch.
-bool written_by_module(std::size_t offset) {
-    auto within = [offset](std::size_t start, std::size_t size) {
-        return offset >= start && offset < start + size;
-    };
-    return within(offsetof(orvane_stars_table, stars), sizeof(void *)) ||
-           within(offsetof(orvane_stars_table, count), 4) ||
-           within(offsetof(orvane_stars_table, name), 4) ||
-           within(offsetof(orvane_stars_table, epoch), 8);
-}
-
-void expect_filled_header(const host_header &header, std::int32_t count) {
-    EXPECT_EQ(header.table.count, count);
-    EXPECT_EQ(std::memcmp(header.table.name, "SAO", 4), 0);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(header.table.epoch),
-              std::bit_cast<std::uint64_t>(2451545.0));
-    std::vector<unsigned char> bytes = bytes_of(header);
-    for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
-        if (!written_by_module(offset)) {
-            EXPECT_EQ(bytes[offset], host_pattern) << "header byte " << offset << " was written";
-        }
-    }
-}
-
-void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star> &expected) {
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const orvane_star &s = stars[i];
-        const orvane_star &e = expected[i];
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.ra), std::bit_cast<std::uint64_t>(e.ra)) << i;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.dec), std::bit_cast<std::uint64_t>(e.dec)) << i;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(s.magnitude),
-                  std::bit_cast<std::uint64_t>(e.magnitude))
-            << i;
-        ASSERT_EQ(s.catalogue_number, e.catalogue_number) << i;
-        ASSERT_EQ(s.spectral_class, e.spectral_class) << i;
-        ASSERT_EQ(s.spectral_subclass, e.spectral_subclass) << i;
-    }
-}
-
-std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed) {
-    std::vector<catalogue_record> records;
-    for (std::size_t i = 0; i < count; ++i) {
-        records.push_back(sao_test::format_record(sao_test::synthetic_star(i, seed)));
-    }
-    return records;
-}
+using sao_test::host_header;
+using sao_test::host_pattern;
+using sao_test::patterned_header;
+using sao_test::synthetic_records;
 
 class ModuleCall : public ::testing::Test {
 protected:
@@ -219,6 +160,8 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
     fs::create_symlink("/dev/zero", scratch.path() / "as_device" / "SAO");
     fs::create_directory(scratch.path() / "as_fifo");
     ASSERT_EQ(mkfifo((scratch.path() / "as_fifo" / "SAO").c_str(), 0600), 0);
+    fs::create_directory(scratch.path() / "as_loop");
+    fs::create_symlink("SAO", scratch.path() / "as_loop" / "SAO");
     std::string too_long = scratch.prefix();
     while (too_long.size() < 10000) {
         too_long += "x/";
@@ -227,6 +170,7 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
     const std::string directory = scratch.prefix() + "as_directory/";
     const std::string device = scratch.prefix() + "as_device/";
     const std::string fifo = scratch.prefix() + "as_fifo/";
+    const std::string loop = scratch.prefix() + "as_loop/";
 
     struct case_ {
         const char *what;
@@ -237,6 +181,7 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
         {"a directory named SAO", false, directory.c_str()},
         {"a device", false, device.c_str()},
         {"a FIFO without a writer", false, fifo.c_str()},
+        {"a symbolic link to itself", false, loop.c_str()},
         {"a path longer than the system takes", false, too_long.c_str()},
         {"no directory", false, nullptr},
         {"no table", true, scratch.prefix().c_str()},
@@ -248,7 +193,7 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
             sao_test::call_module(c.null_table ? nullptr : &header.table, c.directory);
         EXPECT_EQ(outcome.result, 0) << c.what;
         EXPECT_EQ(outcome.output, "SAO open Error\n") << c.what;
-        EXPECT_EQ(bytes_of(header), bytes_of(patterned_header())) << c.what;
+        EXPECT_TRUE(sao_test::untouched(header)) << c.what;
     }
 }
 

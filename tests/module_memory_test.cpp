@@ -7,23 +7,15 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "host_checks.hpp"
 #include "module_host.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::size_t open_descriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
 
 std::uint64_t address_space_in_use() {
     FILE *statm = std::fopen("/proc/self/statm", "r");
@@ -38,48 +30,22 @@ std::uint64_t address_space_in_use() {
 // Calls the module in a child process whose address space is capped 256 MiB
 // above what it uses already, and describes what the call did.
 std::string call_with_capped_memory(const std::string &directory) {
-    int report[2];
-    if (pipe(report) != 0) {
-        return "no pipe";
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
+    return sao_test::run_in_child([&] {
         sao_test::stars_table_read(); // load the module before the cap
         rlimit cap{};
         cap.rlim_cur = cap.rlim_max =
             static_cast<rlim_t>(address_space_in_use() + (std::uint64_t{256} << 20));
-        std::string description;
         if (setrlimit(RLIMIT_AS, &cap) != 0) {
-            description = "setrlimit failed";
-        } else {
-            orvane_stars_table header;
-            std::memset(&header, 0xA5, sizeof header);
-            orvane_stars_table before = header;
-            std::size_t descriptors = open_descriptors();
-            sao_test::call_outcome outcome = sao_test::call_module(&header, directory.c_str());
-            description =
-                "result " + std::to_string(outcome.result) + ", output \"" + outcome.output +
-                "\", header " +
-                (std::memcmp(&header, &before, sizeof header) == 0 ? "untouched" : "written") +
-                ", descriptors " + (open_descriptors() == descriptors ? "as before" : "leaked");
+            return std::string("setrlimit failed");
         }
-        ssize_t written = write(report[1], description.data(), description.size());
-        _exit(written == static_cast<ssize_t>(description.size()) ? 0 : 1);
-    }
-    close(report[1]);
-    std::string description;
-    char buffer[512];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
-        description.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        description += " (child ended abnormally)";
-    }
-    return description;
+        sao_test::host_header header = sao_test::patterned_header();
+        std::size_t descriptors = sao_test::open_descriptors();
+        sao_test::call_outcome outcome = sao_test::call_module(&header.table, directory.c_str());
+        return "result " + std::to_string(outcome.result) + ", output \"" + outcome.output +
+               "\", header " + (sao_test::untouched(header) ? "untouched" : "written") +
+               ", descriptors " +
+               (sao_test::open_descriptors() == descriptors ? "as before" : "leaked");
+    });
 }
 
 // Sparse files: their lengths cost no disk.  A 32-bit length would see the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "orvane_stars_table.h"
@@ -39,6 +40,11 @@ struct call_outcome {
 };
 
 // Calls the module of this build as a host does, capturing its output.
+// Under valgrind, the header and a returned table must also be wholly
+// defined: memcheck reports any byte that is not.
 call_outcome call_module(orvane_stars_table *table, const char *directory);
+
+// Runs `call`, which calls the module, capturing what it writes.
+call_outcome call_with_captured_output(const std::function<std::int32_t()> &call);
 
 } // namespace sao_test

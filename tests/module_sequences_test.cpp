@@ -1,0 +1,115 @@
+// Calls one after another, as a long-running host makes them: tables freed
+// between calls, failures between successes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host_checks.hpp"
+#include "module_host.hpp"
+#include "reference_reader.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+using sao_test::host_header;
+using sao_test::patterned_header;
+
+class ModuleSequence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sao_test::write_catalogue(scratch.catalogue(), sao_test::synthetic_records(300, 11));
+        expected = *sao_test::reference_read(scratch.catalogue());
+    }
+
+    // One call that must succeed; the table is checked and freed.
+    void good_call() {
+        host_header header = patterned_header();
+        sao_test::call_outcome outcome =
+            sao_test::call_module(&header.table, scratch.prefix().c_str());
+        ASSERT_EQ(outcome.result, 300);
+        ASSERT_EQ(outcome.output, "");
+        sao_test::expect_filled_header(header, 300);
+        sao_test::expect_stars_equal(header.table.stars, expected);
+        std::free(header.table.stars);
+    }
+
+    sao_test::scratch_directory scratch;
+    std::vector<orvane_star> expected;
+};
+
+// The same header used again after the host freed its first table.
+TEST_F(ModuleSequence, ASecondCallOnTheSameHeaderAfterFreeing) {
+    host_header header = patterned_header();
+    ASSERT_EQ(sao_test::call_module(&header.table, scratch.prefix().c_str()).result, 300);
+    orvane_star *first = header.table.stars;
+    std::free(first);
+    ASSERT_EQ(sao_test::call_module(&header.table, scratch.prefix().c_str()).result, 300);
+    sao_test::expect_filled_header(header, 300);
+    sao_test::expect_stars_equal(header.table.stars, expected);
+    std::free(header.table.stars);
+}
+
+// A failure in between leaves nothing behind that changes the next call.
+TEST_F(ModuleSequence, AFailedCallBetweenTwoGoodOnes) {
+    good_call();
+    host_header header = patterned_header();
+    std::string missing = scratch.prefix() + "missing/";
+    sao_test::call_outcome failed = sao_test::call_module(&header.table, missing.c_str());
+    EXPECT_EQ(failed.result, 0);
+    EXPECT_EQ(failed.output, "SAO open Error\n");
+    EXPECT_TRUE(sao_test::untouched(header));
+    good_call();
+}
+
+// Thousands of calls: the heap in use and the open descriptors end where
+// they began.
+TEST_F(ModuleSequence, ThousandsOfCallsLeaveMemoryAndDescriptorsFlat) {
+    good_call(); // anything done once per process is done now
+    std::size_t descriptors = sao_test::open_descriptors();
+    std::size_t heap_in_use = mallinfo2().uordblks;
+    for (int call = 0; call < 3000; ++call) {
+        orvane_stars_table table{};
+        ASSERT_EQ(sao_test::stars_table_read()(&table, scratch.prefix().c_str()), 300);
+        std::free(table.stars);
+    }
+    EXPECT_EQ(sao_test::open_descriptors(), descriptors);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' allocators keep their own books; glibc's are exact.
+    EXPECT_EQ(mallinfo2().uordblks, heap_in_use);
+#else
+    (void)heap_in_use;
+#endif
+}
+
+// The file taken away or made unreadable between two calls.
+TEST_F(ModuleSequence, TheCatalogueRemovedOrMadeUnreadableBetweenCalls) {
+    good_call();
+    std::filesystem::permissions(scratch.catalogue(), std::filesystem::perms::none);
+    // As root the permission bits do not stop a read: the call is made in a
+    // child that has given up root, as an unprivileged host would be.
+    std::string unreadable = sao_test::run_in_child([&] {
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) {
+            return std::string("could not give up root");
+        }
+        host_header header = patterned_header();
+        sao_test::call_outcome outcome =
+            sao_test::call_module(&header.table, scratch.prefix().c_str());
+        return "result " + std::to_string(outcome.result) + ", output " + outcome.output +
+               (sao_test::untouched(header) ? "header untouched" : "header written");
+    });
+    EXPECT_EQ(unreadable, "result 0, output SAO open Error\nheader untouched");
+
+    std::filesystem::remove(scratch.catalogue());
+    host_header header = patterned_header();
+    sao_test::call_outcome removed = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    EXPECT_EQ(removed.result, 0);
+    EXPECT_EQ(removed.output, "SAO open Error\n");
+    EXPECT_TRUE(sao_test::untouched(header));
+}
+
+} // namespace
