@@ -1,18 +1,22 @@
 # Build, test and measure stars_SAO on both Linux targets.
 #
 #   make setup   install the toolchains and libraries (as root, Debian)
-#   make test    configure, build and test the 32-bit and 64-bit modules
+#   make test    configure, build and test the 32-bit and 64-bit modules, the
+#                same under the sanitizers, then fuzz the reader
 #   make bench   time the module against the plain reading and the floor
 #   make demo    load the module into the demo host on a synthetic catalogue
 
-PRESETS := linux-x64 linux-x86
+PRESETS           := linux-x64 linux-x86
+SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
+FUZZ_SECONDS      ?= 120
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEBIAN_PACKAGES := cmake g++ g++-multilib googletest libgtest-dev \
-                   libbenchmark-dev libbenchmark-dev:i386 locales
+                   libbenchmark-dev libbenchmark-dev:i386 locales \
+                   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
 GERMAN_LOCALE   := de_DE.UTF-8
 
-.PHONY: all setup test build bench demo format clean
+.PHONY: all setup test build sanitize fuzz bench demo format clean
 
 all: build
 
@@ -45,6 +49,28 @@ test: build
 	@set -e; for preset in $(PRESETS); do \
 	  ctest --preset $$preset -j $(JOBS); \
 	done
+	@$(MAKE) --no-print-directory sanitize fuzz
+
+# ASan + UBSan on both builds; TSan on the threaded calls (64-bit).
+sanitize: setup
+	@set -e; for preset in $(SANITIZER_PRESETS); do \
+	  cmake --preset $$preset >/dev/null; \
+	  cmake --build --preset $$preset -j $(JOBS); \
+	  ctest --preset $$preset -j $(JOBS); \
+	done
+
+# libFuzzer over whole catalogue files for FUZZ_SECONDS, from the committed
+# seeds; new inputs go to build/, never into the repository.
+FUZZER := build/linux-x64-fuzz/tests/fuzz/catalogue_fuzzer
+fuzz: setup
+	@cmake --preset linux-x64-fuzz >/dev/null
+	@cmake --build --preset linux-x64-fuzz -j $(JOBS)
+	@mkdir -p build/linux-x64-fuzz/corpus
+	@log=build/linux-x64-fuzz/fuzz.log; \
+	$(FUZZER) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  -dict=tests/fuzz/catalogue.dict build/linux-x64-fuzz/corpus tests/fuzz/corpus >$$log 2>&1; \
+	status=$$?; grep -v -E '^#[0-9]+|Uses: ' $$log | tail -n 20; \
+	echo "corpus: $$(ls build/linux-x64-fuzz/corpus | wc -l) inputs"; exit $$status
 
 bench: build
 	@set -e; for preset in $(PRESETS); do \

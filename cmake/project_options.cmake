@@ -25,3 +25,8 @@ if(STARS_SAO_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${STARS_SAO_SANITIZE})
 endif()
+
+# The fuzzing build: coverage instrumentation for libFuzzer in every target.
+if(STARS_SAO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,98 @@
+// Fuzz target: whole catalogue files through the reader's entry point.
+//
+// Each input is written as the file SAO of a scratch directory and read with
+// orvane_stars_table_read, under a German locale.  The checks are properties,
+// not just survival: the count is the length divided by 205; every record
+// decodes as the plain reference reading decodes that record's 205 bytes on
+// their own, bit for bit, through the C library's conversions in the "C"
+// locale (so no field depends on any other record); the reserved bytes are
+// zero; the header holds the name and the epoch.  A failed property aborts.
+//
+// Built with libFuzzer (clang, -fsanitize=fuzzer) and, for replaying the
+// committed corpus in every build, with replay_main.cpp.
+
+#include <bit>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue_writer.hpp"
+#include "orvane_stars_table.h"
+#include "reference_reader.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+sao_test::scratch_directory *scratch = nullptr;
+std::string scratch_prefix;
+
+[[noreturn]] void property_failed(const char *what, std::size_t record) {
+    std::fprintf(stderr, "catalogue fuzz target: %s (record %zu)\n", what, record);
+    std::abort();
+}
+
+std::uint64_t bits(double value) {
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+void check_star(const orvane_star &star, const orvane_star &expected, std::size_t record) {
+    if (bits(star.ra) != bits(expected.ra))
+        property_failed("ra differs", record);
+    if (bits(star.dec) != bits(expected.dec))
+        property_failed("dec differs", record);
+    if (bits(star.magnitude) != bits(expected.magnitude))
+        property_failed("magnitude differs", record);
+    if (star.catalogue_number != expected.catalogue_number)
+        property_failed("number differs", record);
+    if (star.spectral_class != expected.spectral_class)
+        property_failed("class differs", record);
+    if (star.spectral_subclass != expected.spectral_subclass)
+        property_failed("subclass differs", record);
+    for (unsigned char byte : star.reserved_24) {
+        if (byte != 0)
+            property_failed("reserved byte written", record);
+    }
+    for (unsigned char byte : star.reserved_50) {
+        if (byte != 0)
+            property_failed("reserved byte written", record);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        std::fprintf(stderr, "catalogue fuzz target: the de_DE.UTF-8 locale is missing\n");
+        std::abort();
+    }
+    scratch = new sao_test::scratch_directory; // lives as long as the process
+    scratch_prefix = scratch->prefix();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    sao_test::write_file(scratch->catalogue(), bytes);
+
+    orvane_stars_table table;
+    std::memset(&table, 0xA5, sizeof table);
+    std::int32_t result = orvane_stars_table_read(&table, scratch_prefix.c_str());
+
+    const std::size_t count = size / 205;
+    if (result != static_cast<std::int32_t>(count))
+        property_failed("result is not length / 205", 0);
+    if (table.count != result)
+        property_failed("count differs from the result", 0);
+    if (std::memcmp(table.name, "SAO", 4) != 0)
+        property_failed("name is not SAO", 0);
+    if (bits(table.epoch) != bits(2451545.0))
+        property_failed("epoch is not J2000", 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        check_star(table.stars[i], sao_test::reference_decode(bytes.substr(205 * i, 205)), i);
+    }
+    std::free(table.stars);
+    return 0;
+}
