@@ -4,7 +4,8 @@
 #   make test    configure, build and test the 32-bit and 64-bit modules, the
 #                same under the sanitizers, then fuzz the reader
 #   make bench   time the module against the plain reading and the floor
-#   make demo    load the module into the demo host on a synthetic catalogue
+#   make demo    stars-probe on a synthetic sample catalogue: summary, check, chart
+#   make docs    the chart in the README, as PNG
 
 PRESETS           := linux-x64 linux-x86
 SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
@@ -13,10 +14,10 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEBIAN_PACKAGES := cmake g++ g++-multilib googletest libgtest-dev \
                    libbenchmark-dev libbenchmark-dev:i386 locales \
-                   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev
+                   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev librsvg2-bin
 GERMAN_LOCALE   := de_DE.UTF-8
 
-.PHONY: all setup test build sanitize fuzz bench demo format clean
+.PHONY: all setup test build sanitize fuzz bench demo docs format clean
 
 all: build
 
@@ -78,12 +79,27 @@ bench: build
 	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2 --benchmark_color=false --benchmark_counters_tabular=true; \
 	done
 
+# A SYNTHETIC sample catalogue, what the module makes of it, and its chart.
+PROBE := build/linux-x64/stars-probe
 demo: build
-	build/linux-x64/tools/demo_host build/linux-x64/stars_SAO.so build/demo
+	@mkdir -p build/demo
+	$(PROBE) sample build/demo
+	$(PROBE) summary build/demo
+	-$(PROBE) check build/demo --max 5
+	$(PROBE) chart build/demo -o build/demo/sky.svg
+
+# The chart in the README: stars brighter than magnitude 8 of the sample,
+# rendered to PNG (rsvg-convert, Debian package librsvg2-bin).
+docs: build
+	@mkdir -p build/demo docs
+	$(PROBE) sample build/demo
+	$(PROBE) chart build/demo -o build/demo/sky-8.svg --limit 8
+	rsvg-convert -w 1400 build/demo/sky-8.svg -o docs/sky-chart.png
 
 format:
-	clang-format -i include/*.h src/*.cpp src/*.hpp tests/*.cpp tests/*.c tests/*.h bench/*.hpp \
-	  tests/support/*.cpp tests/support/*.hpp bench/*.cpp tools/*.cpp
+	clang-format -i include/*.h src/*.cpp src/*.hpp tests/*.cpp tests/*.c tests/*.h \
+	  tests/support/*.cpp tests/support/*.hpp tests/fuzz/*.cpp bench/*.cpp bench/*.hpp \
+	  tools/probe/*.cpp tools/probe/*.hpp tools/catalogue/*.cpp tools/catalogue/*.hpp
 
 clean:
 	rm -rf build

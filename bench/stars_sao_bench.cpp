@@ -32,7 +32,7 @@ void count_stars(benchmark::State &state, std::size_t count) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * catalogue_records));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * catalogue_records *
-                                                      sao_test::record_length));
+                                                      sao_catalogue::record_length));
 }
 
 void module_call(benchmark::State &state, const bench_catalogue &catalogue) {
@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
     }
     bench_catalogue catalogue;
     // SYNTHETIC stars in the catalogue's exact layout, not the real catalogue.
-    sao_test::write_synthetic_catalogue(catalogue.directory.catalogue(), catalogue_records, 1);
+    sao_catalogue::write_synthetic_catalogue(catalogue.directory.catalogue(), catalogue_records, 1);
 
     benchmark::RegisterBenchmark("module_call", module_call, std::cref(catalogue))
         ->Unit(benchmark::kMillisecond)

@@ -10,25 +10,6 @@
 namespace stars_sao {
 namespace {
 
-// Where each field stands: 0-based offset into the line and width.
-struct column_span {
-    std::size_t offset;
-    std::size_t width;
-};
-
-constexpr column_span catalogue_number_columns{0, 6};   // columns 1-6
-constexpr column_span magnitude_columns{80, 4};         // 81-84
-constexpr std::size_t spectral_class_column = 84;       // 85
-constexpr column_span spectral_subclass_columns{85, 1}; // 86
-constexpr column_span ra_hours_columns{150, 2};         // 151-152
-constexpr column_span ra_minutes_columns{152, 2};       // 153-154
-constexpr column_span ra_seconds_columns{154, 6};       // 155-160
-constexpr std::size_t dec_sign_column = 167;            // 168
-constexpr column_span dec_degrees_columns{168, 2};      // 169-170
-constexpr column_span dec_minutes_columns{170, 2};      // 171-172
-constexpr column_span dec_seconds_columns{172, 5};      // 173-177
-
-static_assert(dec_seconds_columns.offset + dec_seconds_columns.width == decoded_columns);
 static_assert(ra_seconds_columns.width <= max_field_width);
 
 // False when the first `decoded_columns` bytes hold a line feed; true when

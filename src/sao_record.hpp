@@ -4,19 +4,9 @@
 #include <cstddef>
 
 #include "orvane_stars_table.h"
+#include "sao_layout.hpp"
 
 namespace stars_sao {
-
-// Every record takes 205 bytes of the file: 204 columns and a line feed.
-// Record i starts at byte 205 * i; records are found by this stride alone.
-inline constexpr std::size_t record_length = 205;
-
-// Columns 1 to 177 hold every field the reader uses.
-inline constexpr std::size_t decoded_columns = 177;
-
-// The magnitude the catalogue gives a star whose magnitude is unknown; a
-// record without a magnitude (deleted stars have blank fields) gets it too.
-inline constexpr double unknown_magnitude = 99.9;
 
 // Decodes the record that starts at `record`, of which `available` bytes
 // exist (fewer than 205 where the file ended early).  The record's line ends

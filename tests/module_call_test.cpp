@@ -21,10 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sao_test::catalogue_record;
+using sao_catalogue::catalogue_record;
+using sao_catalogue::field;
 using sao_test::expect_filled_header;
 using sao_test::expect_stars_equal;
-using sao_test::field;
 using sao_test::host_header;
 using sao_test::host_pattern;
 using sao_test::patterned_header;
@@ -44,8 +44,8 @@ TEST_F(ModuleCall, ReturnsEveryRecordAsThePlainReadingDoes) {
     records[11].set(field::magnitude, "    ").set(field::ra_seconds, "1.5e01");
     records[12].set(field::dec_degrees, "-x").set(field::spectral_subclass, "+");
     records[13].put(160, std::string(1, '\0'));
-    std::string bytes = sao_test::catalogue_bytes(records) + std::string(100, '9');
-    sao_test::write_file(scratch.catalogue(), bytes);
+    std::string bytes = sao_catalogue::catalogue_bytes(records) + std::string(100, '9');
+    sao_catalogue::write_file(scratch.catalogue(), bytes);
 
     host_header header = patterned_header();
     sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
@@ -72,9 +72,9 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
         std::size_t length;
         std::int32_t count;
     } cases[] = {{0, 0}, {1, 0}, {204, 0}, {205, 1}, {300, 1}, {409, 1}, {410, 2}, {615, 3}};
-    std::string bytes = sao_test::catalogue_bytes(synthetic_records(3, 1));
+    std::string bytes = sao_catalogue::catalogue_bytes(synthetic_records(3, 1));
     for (const case_ &c : cases) {
-        sao_test::write_file(scratch.catalogue(), bytes.substr(0, c.length));
+        sao_catalogue::write_file(scratch.catalogue(), bytes.substr(0, c.length));
         host_header header = patterned_header();
         sao_test::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
@@ -94,7 +94,7 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
 // leaves nothing in the reserved bytes.
 TEST_F(ModuleCall, HandsOverATableWithClearedReservedBytes) {
     constexpr std::size_t count = 60;
-    sao_test::write_catalogue(scratch.catalogue(), synthetic_records(count, 3));
+    sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(count, 3));
     for (int i = 0; i < 8; ++i) {
         void *dirty = std::malloc(count * sizeof(orvane_star));
         std::memset(dirty, 0xC3, count * sizeof(orvane_star));
@@ -116,10 +116,10 @@ TEST_F(ModuleCall, HandsOverATableWithClearedReservedBytes) {
 
 // What the directory argument means: the text followed directly by "SAO".
 TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
-    std::string one = sao_test::catalogue_bytes(synthetic_records(1, 5));
-    std::string two = sao_test::catalogue_bytes(synthetic_records(2, 5));
-    sao_test::write_file(scratch.path() / "SAO", one);
-    sao_test::write_file(scratch.path() / "catSAO", two);
+    std::string one = sao_catalogue::catalogue_bytes(synthetic_records(1, 5));
+    std::string two = sao_catalogue::catalogue_bytes(synthetic_records(2, 5));
+    sao_catalogue::write_file(scratch.path() / "SAO", one);
+    sao_catalogue::write_file(scratch.path() / "catSAO", two);
     fs::path previous = fs::current_path();
     fs::current_path(scratch.path());
 
@@ -186,7 +186,7 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
         {"no directory", false, nullptr},
         {"no table", true, scratch.prefix().c_str()},
     };
-    sao_test::write_catalogue(scratch.catalogue(), synthetic_records(2, 9));
+    sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(2, 9));
     for (const case_ &c : cases) {
         host_header header = patterned_header();
         sao_test::call_outcome outcome =

@@ -30,7 +30,8 @@ TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
     sao_test::scratch_directory scratch;
     orvane_stars_table_read_fn read = sao_test::stars_table_read();
     for (std::size_t records : {0u, 1u, 1023u, 1024u, 1025u, 3000u}) {
-        sao_test::write_catalogue(scratch.catalogue(), sao_test::synthetic_records(records, 4));
+        sao_catalogue::write_catalogue(scratch.catalogue(),
+                                       sao_test::synthetic_records(records, 4));
         std::string catalogue = scratch.prefix();
 
         host_header header = patterned_header();
@@ -75,9 +76,9 @@ void shorten_after_first_read(std::size_t read_number, int, std::int64_t) {
 
 void lengthen_after_first_read(std::size_t read_number, int, std::int64_t) {
     if (read_number == 2) {
-        sao_test::write_file(disturbed_catalogue,
-                             disturbed_bytes +
-                                 sao_test::catalogue_bytes(sao_test::synthetic_records(500, 99)));
+        sao_catalogue::write_file(
+            disturbed_catalogue,
+            disturbed_bytes + sao_catalogue::catalogue_bytes(sao_test::synthetic_records(500, 99)));
     }
 }
 
@@ -89,7 +90,8 @@ void lengthen_after_first_read(std::size_t read_number, int, std::int64_t) {
 TEST(ModuleFaults, ACatalogueChangedWhileItIsReadGivesItsCurrentBytes) {
     sao_test::scratch_directory scratch;
     disturbed_catalogue = scratch.catalogue();
-    disturbed_bytes = sao_test::catalogue_bytes(sao_test::synthetic_records(disturbed_records, 21));
+    disturbed_bytes =
+        sao_catalogue::catalogue_bytes(sao_test::synthetic_records(disturbed_records, 21));
 
     struct case_ {
         const char *what;
@@ -100,7 +102,7 @@ TEST(ModuleFaults, ACatalogueChangedWhileItIsReadGivesItsCurrentBytes) {
         {"lengthened", lengthen_after_first_read, disturbed_bytes},
     };
     for (const case_ &c : cases) {
-        sao_test::write_file(disturbed_catalogue, disturbed_bytes);
+        sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
         host_header header = patterned_header();
         faults::before_each_read(c.hook);
         sao_test::call_outcome outcome =

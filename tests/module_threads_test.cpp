@@ -22,7 +22,7 @@ struct catalogue_fixture {
     std::vector<orvane_star> expected;
 
     catalogue_fixture(std::size_t count, std::uint64_t seed) {
-        sao_test::write_synthetic_catalogue(directory.catalogue(), count, seed);
+        sao_catalogue::write_synthetic_catalogue(directory.catalogue(), count, seed);
         expected = *sao_test::reference_read(directory.catalogue());
     }
 };

@@ -16,8 +16,8 @@
 
 namespace {
 
-using sao_test::catalogue_record;
-using sao_test::field;
+using sao_catalogue::catalogue_record;
+using sao_catalogue::field;
 
 orvane_star decoded(const std::string &bytes, std::size_t available) {
     orvane_star star;
@@ -118,7 +118,7 @@ TEST(SaoRecord, FieldsWithoutANumberGiveZeroAndTheUnknownMagnitude) {
     for (field f : {field::catalogue_number, field::magnitude, field::spectral_subclass,
                     field::ra_hours, field::ra_minutes, field::ra_seconds, field::dec_degrees,
                     field::dec_minutes, field::dec_seconds}) {
-        lettered.set(f, std::string(sao_test::columns_of(f).width(), 'x'));
+        lettered.set(f, std::string(sao_catalogue::columns_of(f).width(), 'x'));
     }
     for (const catalogue_record &record : {catalogue_record{}, lettered}) {
         orvane_star star = decoded(record);
@@ -148,7 +148,7 @@ TEST(SaoRecord, ReadsNothingOfTheReservedBytes) {
 // A line feed ends the line: every column after it reads as blank, even
 // where the record's bytes go on.
 TEST(SaoRecord, ALineFeedInsideTheRecordEndsItsLine) {
-    catalogue_record full = sao_test::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    catalogue_record full = sao_catalogue::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
     struct case_ {
         int column;
     } cases[] = {{1}, {3}, {83}, {85}, {152}, {158}, {168}, {175}, {177}};
@@ -169,7 +169,7 @@ TEST(SaoRecord, ALineFeedInsideTheRecordEndsItsLine) {
 // Where the file ends inside a record, the bytes that do exist count and
 // the rest reads as blanks; nothing comes from beyond them.
 TEST(SaoRecord, ARecordCutShortReadsAsBlanksFromItsEnd) {
-    catalogue_record full = sao_test::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    catalogue_record full = sao_catalogue::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
     std::string bytes = full.bytes();
     for (std::size_t available : {0u, 1u, 4u, 82u, 85u, 151u, 156u, 168u, 170u, 176u, 177u, 204u}) {
         std::string poisoned = bytes.substr(0, available) + std::string(205 - available, '7');
@@ -178,7 +178,8 @@ TEST(SaoRecord, ARecordCutShortReadsAsBlanksFromItsEnd) {
 }
 
 TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
-    catalogue_record record = sao_test::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    catalogue_record record =
+        sao_catalogue::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
     record.set(field::magnitude, " 9").put(83, std::string(1, '\0')).put(84, "5");
     record.put(151, std::string("1\0", 2));
     orvane_star star = decoded(record);
@@ -192,13 +193,13 @@ TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
 // catalogue writes its fields in, and each one byte away from them.
 TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoes) {
     static constexpr char bytes_to_try[] = " 0159.-+eExi\n\0\t:/A";
-    const sao_test::star_entry stars[] = {{4711, 3.2, "K5", 12'345'678, -1'234'567},
-                                          {7, -1.4, "A0", 86'399'999, 32'399'999},
-                                          {258'997, 12.9, "M ", 0, 0}};
-    for (const sao_test::star_entry &star : stars) {
-        const std::string formatted = sao_test::format_record(star).bytes();
+    const sao_catalogue::star_entry stars[] = {{4711, 3.2, "K5", 12'345'678, -1'234'567},
+                                               {7, -1.4, "A0", 86'399'999, 32'399'999},
+                                               {258'997, 12.9, "M ", 0, 0}};
+    for (const sao_catalogue::star_entry &star : stars) {
+        const std::string formatted = sao_catalogue::format_record(star).bytes();
         for (int f = 0; f <= static_cast<int>(field::dec_seconds); ++f) {
-            sao_test::column_range columns = sao_test::columns_of(static_cast<field>(f));
+            sao_catalogue::column_range columns = sao_catalogue::columns_of(static_cast<field>(f));
             for (int column = columns.first; column <= columns.last; ++column) {
                 for (char c : std::string(bytes_to_try, sizeof bytes_to_try - 1)) {
                     std::string bytes = formatted;
@@ -216,7 +217,7 @@ TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoe
 TEST(SaoRecord, ARunOfRecordsDecodesAsEachRecordOnItsOwn) {
     std::string bytes;
     for (std::size_t i = 0; i < 11; ++i) {
-        bytes += sao_test::format_record(sao_test::synthetic_star(i, 3)).bytes();
+        bytes += sao_catalogue::format_record(sao_catalogue::synthetic_star(i, 3)).bytes();
     }
     bytes[2 * 205 + 100] = '\n'; // a line that ends early
     bytes[5 * 205 + 82] = '\0';  // a NUL inside the magnitude
@@ -243,9 +244,9 @@ TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
     const std::string alphabet(letters, sizeof letters - 1);
     std::mt19937 random(1950);
     for (int round = 0; round < 20000; ++round) {
-        std::string bytes =
-            sao_test::format_record(sao_test::synthetic_star(static_cast<std::size_t>(round), 7))
-                .bytes();
+        std::string bytes = sao_catalogue::format_record(
+                                sao_catalogue::synthetic_star(static_cast<std::size_t>(round), 7))
+                                .bytes();
         int damaged = static_cast<int>(random() % 6);
         for (int k = 0; k < damaged; ++k) {
             bytes[random() % 177] = alphabet[random() % alphabet.size()];

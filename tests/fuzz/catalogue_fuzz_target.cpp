@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
-    sao_test::write_file(scratch->catalogue(), bytes);
+    sao_catalogue::write_file(scratch->catalogue(), bytes);
 
     orvane_stars_table table;
     std::memset(&table, 0xA5, sizeof table);

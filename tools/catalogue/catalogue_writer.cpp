@@ -1,6 +1,7 @@
 #include "catalogue_writer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace sao_test {
+namespace sao_catalogue {
 namespace {
 
 constexpr std::size_t line_columns = 204;
@@ -21,6 +22,29 @@ std::string formatted(const char *format, auto... values) {
         throw std::runtime_error("catalogue field too long");
     }
     return std::string(text, static_cast<std::size_t>(length));
+}
+
+// A real number in the catalogue's Fortran-style fixed formats (F7.4 and the
+// like), as printf's "%*.*f" writes it in the "C" locale: to_chars, so that
+// the host process's locale (a German one writes a decimal comma) never
+// reaches the file.
+std::string fixed(double value, int width, int decimals, char pad = ' ', bool plus = false) {
+    char digits[64];
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) {
+        throw std::runtime_error("catalogue field too long");
+    }
+    std::string text(digits, end);
+    if (plus && text[0] != '-') {
+        text.insert(text.begin(), '+');
+    }
+    std::size_t sign = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    while (text.size() < static_cast<std::size_t>(width)) {
+        text.insert(pad == '0' ? text.begin() + static_cast<std::ptrdiff_t>(sign) : text.begin(),
+                    pad);
+    }
+    return text;
 }
 
 struct sexagesimal {
@@ -96,31 +120,32 @@ catalogue_record format_record(const star_entry &star) {
 
     // The B1950 position and the proper motions are synthetic companions of
     // the J2000 position: plausible in form, not an epoch conversion.
-    record.put(8, formatted("%02lld%02lld%06.3f", static_cast<long long>(ra.whole),
-                            static_cast<long long>(ra.minutes),
-                            static_cast<double>(ra.hundredths_or_thousandths) / 1000.0));
-    record.put(18, formatted("%7.4f", -0.0012 + 0.0001 * (star.catalogue_number % 25)));
+    record.put(8, formatted("%02lld%02lld", static_cast<long long>(ra.whole),
+                            static_cast<long long>(ra.minutes)) +
+                      fixed(static_cast<double>(ra.hundredths_or_thousandths) / 1000.0, 6, 3, '0'));
+    record.put(18, fixed(-0.0012 + 0.0001 * (star.catalogue_number % 25), 7, 4));
     record.put(32, dec.negative ? "-" : "+");
-    record.put(33, formatted("%02lld%02lld%05.2f", static_cast<long long>(dec.whole),
-                             static_cast<long long>(dec.minutes),
-                             static_cast<double>(dec.hundredths_or_thousandths) / 100.0));
-    record.put(42, formatted("%6.3f", -0.015 + 0.001 * (star.catalogue_number % 31)));
-    record.put(77, formatted("%4.1f", star.magnitude + 0.4)); // photographic magnitude
-    record.set(field::magnitude, formatted("%4.1f", star.magnitude));
+    record.put(33,
+               formatted("%02lld%02lld", static_cast<long long>(dec.whole),
+                         static_cast<long long>(dec.minutes)) +
+                   fixed(static_cast<double>(dec.hundredths_or_thousandths) / 100.0, 5, 2, '0'));
+    record.put(42, fixed(-0.015 + 0.001 * (star.catalogue_number % 31), 6, 3));
+    record.put(77, fixed(star.magnitude + 0.4, 4, 1)); // photographic magnitude
+    record.set(field::magnitude, fixed(star.magnitude, 4, 1));
     record.put(85, star.spectral_type.substr(0, 3));
     record.set(field::ra_hours, formatted("%02lld", static_cast<long long>(ra.whole)));
     record.set(field::ra_minutes, formatted("%02lld", static_cast<long long>(ra.minutes)));
     record.set(field::ra_seconds,
-               formatted("%06.3f", static_cast<double>(ra.hundredths_or_thousandths) / 1000.0));
-    record.put(161, formatted("%7.4f", -0.0012 + 0.0001 * (star.catalogue_number % 25)));
+               fixed(static_cast<double>(ra.hundredths_or_thousandths) / 1000.0, 6, 3, '0'));
+    record.put(161, fixed(-0.0012 + 0.0001 * (star.catalogue_number % 25), 7, 4));
     record.set(field::dec_sign, dec.negative ? "-" : "+");
     record.set(field::dec_degrees, formatted("%02lld", static_cast<long long>(dec.whole)));
     record.set(field::dec_minutes, formatted("%02lld", static_cast<long long>(dec.minutes)));
     record.set(field::dec_seconds,
-               formatted("%05.2f", static_cast<double>(dec.hundredths_or_thousandths) / 100.0));
-    record.put(178, formatted("%6.3f", -0.015 + 0.001 * (star.catalogue_number % 31)));
-    record.put(184, formatted("%10.8f", ra_radians));
-    record.put(194, formatted("%+11.8f", dec_radians));
+               fixed(static_cast<double>(dec.hundredths_or_thousandths) / 100.0, 5, 2, '0'));
+    record.put(178, fixed(-0.015 + 0.001 * (star.catalogue_number % 31), 6, 3));
+    record.put(184, fixed(ra_radians, 10, 8));
+    record.put(194, fixed(dec_radians, 11, 8, ' ', true));
     return record;
 }
 
@@ -134,8 +159,9 @@ star_entry synthetic_star(std::size_t index, std::uint64_t seed) {
     // Uniform over the sphere: sine of the declination uniform in [-1, 1].
     double dec_degrees = std::asin(2.0 * unit(random) - 1.0) * 180.0 / std::numbers::pi;
     star.dec_centiarcseconds = static_cast<std::int64_t>(std::lround(dec_degrees * 360000.0));
-    // Most catalogue stars are faint: magnitudes pile up near 9 and 10.
-    double magnitude = 10.0 - 3.0 * std::pow(unit(random), 3.0) * 4.0;
+    // Most catalogue stars are faint: about 2.5 times as many stars in each
+    // magnitude as in the one before, up to the catalogue's limit near 11.
+    double magnitude = 11.0 + std::log(1.0 - unit(random)) / std::log(2.5);
     star.magnitude = std::round(std::clamp(magnitude, -1.4, 12.9) * 10.0) / 10.0;
     static constexpr const char *types[] = {"B", "A", "A", "F", "F", "G", "G", "K",
                                             "K", "K", "M", "O", "C", "S", "N", " "};
@@ -177,4 +203,4 @@ void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t co
     }
 }
 
-} // namespace sao_test
+} // namespace sao_catalogue

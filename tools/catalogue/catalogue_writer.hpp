@@ -1,5 +1,6 @@
-// Writes catalogue files in the SAO file's fixed-width layout: fixtures for
-// the tests, and synthetic catalogues for the benchmark and the demo.
+// Writes catalogue files in the SAO file's fixed-width layout: the project's
+// one record writer, for the tests' fixtures and for the SYNTHETIC sample
+// catalogues of the benchmark, the demo and stars-probe.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace sao_test {
+namespace sao_catalogue {
 
 inline constexpr std::size_t record_length = 205; // 204 columns and a line feed
 
@@ -82,4 +83,4 @@ void write_catalogue(const std::filesystem::path &file, std::span<const catalogu
 void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t count,
                                std::uint64_t seed);
 
-} // namespace sao_test
+} // namespace sao_catalogue

@@ -1,0 +1,42 @@
+// The layout of the SAO catalogue file: record size and the columns of the
+// fields that the reader uses.  Columns count from 1 in the catalogue's own
+// description; the offsets here count from 0.
+#pragma once
+
+#include <cstddef>
+
+namespace stars_sao {
+
+// Every record takes 205 bytes of the file: 204 columns and a line feed.
+// Record i starts at byte 205 * i; records are found by this stride alone.
+inline constexpr std::size_t record_length = 205;
+
+// Columns 1 to 177 hold every field the reader uses.
+inline constexpr std::size_t decoded_columns = 177;
+
+// The magnitude the catalogue gives a star whose magnitude is unknown; a
+// record without a magnitude (deleted stars have blank fields) gets it too.
+inline constexpr double unknown_magnitude = 99.9;
+
+// Where a field stands: 0-based offset into the line and width.
+struct column_span {
+    std::size_t offset;
+    std::size_t width;
+};
+
+inline constexpr column_span catalogue_number_columns{0, 6};   // columns 1-6
+inline constexpr std::size_t deleted_flag_column = 6;          // 7: "D" for a deleted star
+inline constexpr column_span magnitude_columns{80, 4};         // 81-84
+inline constexpr std::size_t spectral_class_column = 84;       // 85
+inline constexpr column_span spectral_subclass_columns{85, 1}; // 86
+inline constexpr column_span ra_hours_columns{150, 2};         // 151-152
+inline constexpr column_span ra_minutes_columns{152, 2};       // 153-154
+inline constexpr column_span ra_seconds_columns{154, 6};       // 155-160
+inline constexpr std::size_t dec_sign_column = 167;            // 168
+inline constexpr column_span dec_degrees_columns{168, 2};      // 169-170
+inline constexpr column_span dec_minutes_columns{170, 2};      // 171-172
+inline constexpr column_span dec_seconds_columns{172, 5};      // 173-177
+
+static_assert(dec_seconds_columns.offset + dec_seconds_columns.width == decoded_columns);
+
+} // namespace stars_sao

@@ -1,0 +1,43 @@
+// Reads a catalogue file record by record with the reader's own decoder and
+// lists what a user must know before trusting it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace stars_probe {
+
+// The kinds of finding, in the order they are reported.
+enum class finding_kind {
+    carriage_returns,  // 206-byte records: lines end in CR LF
+    trailing_bytes,    // bytes after the last whole record
+    line_feed_inside,  // a line feed within the first 177 columns
+    nul_inside,        // a NUL byte within the first 177 columns
+    deleted,           // "D" in column 7
+    no_number,         // a field the reader converts holds no number
+    out_of_range,      // a value no real star has
+    unknown_magnitude, // 99.9, the catalogue's mark for an unknown magnitude
+    out_of_order,      // catalogue number not the record's place in the file
+};
+inline constexpr std::size_t finding_kinds = 9;
+
+// A heading for each kind.
+const char *kind_title(finding_kind kind);
+
+struct finding {
+    finding_kind kind;
+    std::size_t record; // 1-based; 0 for the file as a whole
+    std::string text;   // what is wrong and in which columns
+};
+
+struct check_report {
+    std::size_t records = 0;        // whole records of 205 bytes
+    std::size_t trailing_bytes = 0; // after the last whole record
+    std::vector<finding> findings;  // in file order within each kind
+};
+
+// Checks the whole file's bytes.
+check_report check_catalogue(const std::string &bytes);
+
+} // namespace stars_probe

@@ -1,0 +1,70 @@
+#include "module_table.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace stars_probe {
+
+std::string default_module_path() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return "stars_SAO.so";
+    }
+    std::filesystem::path beside = self.parent_path() / "stars_SAO.so";
+    std::filesystem::path installed =
+        self.parent_path() / STARS_PROBE_INSTALLED_MODULE; // relative to the program
+    if (!std::filesystem::exists(beside) && std::filesystem::exists(installed)) {
+        return installed.lexically_normal().string();
+    }
+    return beside.string();
+}
+
+stars_module::~stars_module() {
+    if (handle_ != nullptr) {
+        dlclose(handle_);
+    }
+}
+
+bool stars_module::load(const std::string &path, std::string &error) {
+    // A bare name would be looked up in the library path, not beside us.
+    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        error = "cannot load the module " + path + ": " + dlerror();
+        return false;
+    }
+    void *symbol = dlsym(handle_, "orvane_stars_table_read");
+    if (symbol == nullptr) {
+        error = "the module " + path + " has no entry point orvane_stars_table_read";
+        return false;
+    }
+    read_ = reinterpret_cast<orvane_stars_table_read_fn>(symbol);
+    return true;
+}
+
+star_table::star_table(orvane_stars_table_read_fn entry_point, const std::string &directory) {
+    // The module joins the directory and "SAO" directly.
+    std::string prefix = directory;
+    if (!prefix.empty() && prefix.back() != '/') {
+        prefix += '/';
+    }
+    std::memset(&header_, 0, sizeof header_);
+    result_ = entry_point(&header_, prefix.c_str());
+    handed_over_ = header_.stars != nullptr;
+}
+
+star_table::~star_table() {
+    std::free(header_.stars);
+}
+
+const char *class_name(std::int32_t spectral_class) {
+    static constexpr const char *names[] = {"B", "A", "F", "G", "K", "M"};
+    return spectral_class >= 0 && spectral_class < 6 ? names[spectral_class] : "other";
+}
+
+} // namespace stars_probe

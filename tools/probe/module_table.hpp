@@ -1,0 +1,60 @@
+// stars-probe as a host: loads a stars module by its path, calls its entry
+// point on a header of its own, and owns the table that comes back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orvane_stars_table.h"
+
+namespace stars_probe {
+
+// The module built or installed beside this program.
+std::string default_module_path();
+
+class stars_module {
+public:
+    stars_module() = default;
+    stars_module(const stars_module &) = delete;
+    stars_module &operator=(const stars_module &) = delete;
+    ~stars_module();
+
+    // Loads the module and finds its entry point; on failure returns false
+    // and says why in `error`.
+    bool load(const std::string &path, std::string &error);
+
+    orvane_stars_table_read_fn entry_point() const { return read_; }
+
+private:
+    void *handle_ = nullptr;
+    orvane_stars_table_read_fn read_ = nullptr;
+};
+
+// What one call gave: the result, and the header with the table it owns.
+class star_table {
+public:
+    // Calls the module on `directory` (given with or without its trailing
+    // slash).  `read()` tells whether the call handed over a table at all:
+    // a result of 0 with `stars` untouched means the catalogue could not be
+    // read; with `stars` set, the catalogue is empty.
+    star_table(orvane_stars_table_read_fn entry_point, const std::string &directory);
+    star_table(const star_table &) = delete;
+    star_table &operator=(const star_table &) = delete;
+    ~star_table();
+
+    bool read() const { return handed_over_; }
+    std::int32_t result() const { return result_; }
+    const orvane_stars_table &header() const { return header_; }
+    const orvane_star *begin() const { return header_.stars; }
+    const orvane_star *end() const { return header_.stars + (handed_over_ ? header_.count : 0); }
+
+private:
+    orvane_stars_table header_{};
+    std::int32_t result_ = 0;
+    bool handed_over_ = false;
+};
+
+// The letter of a spectral class code, "other" for the rest.
+const char *class_name(std::int32_t spectral_class);
+
+} // namespace stars_probe
