@@ -24,6 +24,11 @@ if(STARS_SAO_SANITIZE)
   add_compile_options(-fsanitize=${STARS_SAO_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${STARS_SAO_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's instrumentation makes this warning misfire inside the standard
+    # library's own templates (std::regex, std::function).
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # The fuzzing build: coverage instrumentation for libFuzzer in every target.
