@@ -83,16 +83,16 @@ bench: build
 PROBE := build/linux-x64/stars-probe
 demo: build
 	@mkdir -p build/demo
-	$(PROBE) sample build/demo
+	$(PROBE) sample build/demo --force
 	$(PROBE) summary build/demo
-	-$(PROBE) check build/demo --max 5
+	$(PROBE) check build/demo --max 5
 	$(PROBE) chart build/demo -o build/demo/sky.svg
 
 # The chart in the README: stars brighter than magnitude 8 of the sample,
 # rendered to PNG (rsvg-convert, Debian package librsvg2-bin).
 docs: build
 	@mkdir -p build/demo docs
-	$(PROBE) sample build/demo
+	$(PROBE) sample build/demo --force
 	$(PROBE) chart build/demo -o build/demo/sky-8.svg --limit 8
 	rsvg-convert -w 1400 build/demo/sky-8.svg -o docs/sky-chart.png
 

@@ -102,13 +102,15 @@ typedef struct orvane_stars_table {
  * Returns the number of stars now in the table.  Returns 0 and leaves every
  * byte of *table as it was when the file cannot be opened as a regular file
  * (one line "SAO open Error" on standard output), when either argument is
- * NULL (the same line), or when the table cannot be allocated (one line
- * "SAO memory Error").  A file shorter than one 205-byte record also returns
- * 0, but fills the header and stores a zero-length block in `stars`; the
- * host tells the cases apart by `stars`.
+ * NULL (the same line), or when memory for the call cannot be allocated
+ * (one line "SAO memory Error").  A file shorter than one 205-byte record
+ * also returns 0, but fills the header and stores a zero-length block in
+ * `stars`.  To tell the two apart, set `stars` to NULL before the call: it
+ * is still NULL after a failure, and set after an empty catalogue.
  *
- * Ownership: *table is the host's throughout.  On success `stars` receives
- * a new block from malloc/calloc that the host must free(); whatever
+ * Ownership: *table is the host's throughout.  Whenever the call writes
+ * `stars` (every success, an empty catalogue included), it receives a new
+ * block from the C library's calloc that the host must free(); whatever
  * `stars` held before is overwritten, not released.
  *
  * Threading: no state is kept between calls; calls on different headers may
@@ -127,7 +129,7 @@ typedef int32_t (*orvane_stars_table_read_fn)(orvane_stars_table *table, const c
 
 /* ---- the binary contract, checked by every compiler that includes this ---- */
 
-#if defined(__cplusplus)
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define ORVANE_STARS_ASSERT(cond, tag) static_assert(cond, #tag)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define ORVANE_STARS_ASSERT(cond, tag) _Static_assert(cond, #tag)

@@ -65,6 +65,8 @@ constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,
     std::memcpy(text, field.begin, length);
     text[length] = '\0';
 
+    // glibc hands out its built-in "C" locale here without allocating; were
+    // it ever to fail, the field would read as holding no number.
     locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     if (c_locale == static_cast<locale_t>(nullptr)) {
         return false;
@@ -99,7 +101,7 @@ bool scan_short(field_text field, short &value) noexcept {
 // Plain decimals ("12", " -4.5", "07.25", "3.") are converted here.  With at
 // most 15 digits the digits form an exact integer below 2^53 and the scale is
 // an exact power of ten, so one IEEE division gives the correctly rounded
-// value, the same bits that strtod gives, in every rounding mode.
+// value, the same bits that strtod gives.
 bool scan_double(field_text field, double &value) noexcept {
     const char *end = field.begin + field.length;
     const char *p = skip_space(field.begin, end);

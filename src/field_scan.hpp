@@ -17,6 +17,10 @@ struct field_text {
     std::size_t length;
 };
 
+// A field's text is at most max_field_width bytes: the integer scanners
+// rely on it to stay far from the limits of long, and the C library sees no
+// more of a longer text than that.
+//
 // Each returns true and stores the value when the text holds a number, as
 // sscanf would convert it.  When it holds none (blank, letters, a lone sign),
 // each returns false and leaves `value` as it was.

@@ -50,7 +50,7 @@ TEST_F(ModuleCall, ReturnsEveryRecordAsThePlainReadingDoes) {
     host_header header = patterned_header();
     sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
 
-    EXPECT_EQ(outcome.result, 5000);
+    ASSERT_EQ(outcome.result, 5000);
     EXPECT_EQ(outcome.output, "");
     expect_filled_header(header, 5000);
     std::vector<orvane_star> expected = *sao_test::reference_read(scratch.catalogue());
@@ -78,13 +78,13 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
         host_header header = patterned_header();
         sao_test::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
-        EXPECT_EQ(outcome.result, c.count) << c.length << " bytes";
+        ASSERT_EQ(outcome.result, c.count) << c.length << " bytes";
         EXPECT_EQ(outcome.output, "") << c.length << " bytes";
         expect_filled_header(header, c.count);
         orvane_star *untouched;
         std::memset(&untouched, host_pattern, sizeof untouched);
-        EXPECT_NE(header.table.stars, untouched);
-        EXPECT_NE(header.table.stars, nullptr);
+        ASSERT_NE(header.table.stars, untouched);
+        ASSERT_NE(header.table.stars, nullptr);
         expect_stars_equal(header.table.stars, *sao_test::reference_read(scratch.catalogue()));
         std::free(header.table.stars);
     }

@@ -90,6 +90,11 @@ TEST_F(ModuleSequence, ThousandsOfCallsLeaveMemoryAndDescriptorsFlat) {
 TEST_F(ModuleSequence, TheCatalogueRemovedOrMadeUnreadableBetweenCalls) {
     good_call();
     std::filesystem::permissions(scratch.catalogue(), std::filesystem::perms::none);
+    // The directory stays open to everyone, so that only the file's own
+    // permissions stop the read.
+    std::filesystem::permissions(scratch.path(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::others_exec |
+                                                     std::filesystem::perms::group_exec);
     // As root the permission bits do not stop a read: the call is made in a
     // child that has given up root, as an unprivileged host would be.
     std::string unreadable = sao_test::run_in_child([&] {

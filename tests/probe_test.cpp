@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "catalogue_writer.hpp"
@@ -152,6 +153,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
         void (*damage)(std::vector<catalogue_record> &, std::string &);
         const char *heading;
         const char *line;
+        int exit_status = 1; // 0 for the catalogue's own marks, listed as notes
     } cases[] = {
         {"bytes after the last record", [](auto &, std::string &bytes) { bytes += "12345"; },
          "bytes after the last whole record: 1\n", "5 bytes after record 6"},
@@ -160,7 +162,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
         {"NUL inside", [](auto &r, std::string &) { r[1].put(82, std::string(1, '\0')); },
          "NUL bytes inside records: 1\n", "record 2: NUL byte in column 82"},
         {"deleted", [](auto &r, std::string &) { r[4].put(7, "D"); },
-         "records flagged deleted: 1\n", "record 5: flagged deleted (column 7)"},
+         "records flagged deleted: 1 (note)\n", "record 5: flagged deleted (column 7)", 0},
         {"no number", [](auto &r, std::string &) { r[0].set(field::ra_minutes, "xx"); },
          "fields without a number: 1\n", "record 1: right ascension minutes (columns 153-154)"},
         {"hours", [](auto &r, std::string &) { r[3].set(field::ra_hours, "24"); },
@@ -172,7 +174,8 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
         {"magnitude", [](auto &r, std::string &) { r[5].set(field::magnitude, "20.5"); },
          "values out of range: 1\n", "record 6: magnitude 20.5 (columns 81-84)"},
         {"unknown magnitude", [](auto &r, std::string &) { r[5].set(field::magnitude, "99.9"); },
-         "unknown magnitudes (99.9): 1\n", "record 6: magnitude 99.9 (columns 81-84): unknown"},
+         "unknown magnitudes (99.9): 1 (note)\n",
+         "record 6: magnitude 99.9 (columns 81-84): unknown", 0},
         {"out of order",
          [](auto &r, std::string &) { r[2].set(field::catalogue_number, "     9"); },
          "catalogue numbers out of order: 1\n",
@@ -185,7 +188,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
         sao_catalogue::write_file(scratch.catalogue(),
                                   sao_catalogue::catalogue_bytes(records) + extra);
         sao_test::program_result run = probe({"check", directory()});
-        EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what;
         EXPECT_THAT(run.out, HasSubstr(c.line)) << c.what << "\n" << run.out;
     }
@@ -310,7 +313,9 @@ TEST_F(StarsProbe, ChartPutsEachStarWhereTheProjectionDoesAndBrighterStarsLarger
 
 TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
     auto sampled = [&](const std::string &seed) {
-        EXPECT_EQ(probe({"sample", directory(), "--count", "300", "--seed", seed}).exit_status, 0);
+        EXPECT_EQ(
+            probe({"sample", directory(), "--count", "300", "--seed", seed, "--force"}).exit_status,
+            0);
         std::ifstream in(scratch.catalogue(), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
@@ -325,6 +330,10 @@ TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
 TEST_F(StarsProbe, ErrorsAreOneClearLine) {
     write(sao_test::synthetic_records(3, 5));
     fs::create_directory(scratch.path() / "empty");
+    fs::create_directory(scratch.path() / "fifo");
+    ASSERT_EQ(mkfifo((scratch.path() / "fifo" / "SAO").c_str(), 0600), 0);
+    fs::create_directory(scratch.path() / "device");
+    fs::create_symlink("/dev/zero", scratch.path() / "device" / "SAO");
     struct case_ {
         std::vector<std::string> arguments;
         const char *message;
@@ -338,6 +347,10 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
         {{"dump", (scratch.path() / "empty").string(), "--module", module_option()},
          "the catalogue could not be read"},
         {{"check", (scratch.path() / "empty").string()}, "cannot read"},
+        {{"check", (scratch.path() / "fifo").string()}, "not a regular file"},
+        {{"check", (scratch.path() / "device").string()}, "not a regular file"},
+        {{"check", directory(), "--module", module_option()}, "unknown option --module for check"},
+        {{"sample", directory()}, "exists (it may be the real catalogue); --force replaces it"},
         {{"chart", directory(), "--module", module_option()}, "chart needs -o FILE.svg"},
         {{"frobnicate", directory()}, "unknown command frobnicate"},
         {{"dump", directory(), "--format", "xml"}, "--format takes csv or json"},

@@ -73,9 +73,11 @@ TEST(SaoRecord, DecodesTheWorkedExample) {
 TEST(SaoRecord, DecodesRightAscensionAtBothEndsOfTheDay) {
     EXPECT_EQ(bits(decoded(position("00", "00", "00.000", "+", "00", "00", "00.00")).ra),
               bits(0.0));
-    double last = decoded(position("23", "59", "59.9", "+", "00", "00", "00.00")).ra;
+    catalogue_record end_of_day = position("23", "59", "59.999", "+", "00", "00", "00.00");
+    double last = decoded(end_of_day).ra;
     EXPECT_LT(last, 360.0);
-    EXPECT_GT(last, 359.999);
+    EXPECT_GT(last, 359.9999);
+    expect_as_reference(end_of_day.bytes(), end_of_day.bytes().size());
 }
 
 TEST(SaoRecord, SouthDeclinationIsTheNorthOneWithItsSignBitSet) {
@@ -140,8 +142,11 @@ TEST(SaoRecord, ReadsNothingOfTheReservedBytes) {
     catalogue_record record = position("06", "30", "00.000", "-", "45", "30", "00.00");
     orvane_star star = decoded(record);
     const auto *bytes = reinterpret_cast<const unsigned char *>(&star);
-    for (std::size_t offset : {24u, 39u, 50u, 79u}) {
-        EXPECT_EQ(bytes[offset], 0x5A) << offset;
+    for (std::size_t offset = 0; offset < sizeof star; ++offset) {
+        bool reserved = (offset >= 24 && offset < 40) || offset >= 50;
+        if (reserved) {
+            EXPECT_EQ(bytes[offset], 0x5A) << offset;
+        }
     }
 }
 
@@ -192,7 +197,7 @@ TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
 // that can end, shorten, sign, point or spoil a number there: the forms the
 // catalogue writes its fields in, and each one byte away from them.
 TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoes) {
-    static constexpr char bytes_to_try[] = " 0159.-+eExi\n\0\t:/A";
+    static constexpr char bytes_to_try[] = " 0159.-+eExi\n\0\t:/A\x80\xA0\xB0\xBA\xFF";
     const sao_catalogue::star_entry stars[] = {{4711, 3.2, "K5", 12'345'678, -1'234'567},
                                                {7, -1.4, "A0", 86'399'999, 32'399'999},
                                                {258'997, 12.9, "M ", 0, 0}};
@@ -240,7 +245,7 @@ TEST(SaoRecord, ARunOfRecordsDecodesAsEachRecordOnItsOwn) {
 
 // Whole records of random field texts, decoded as the plain reading does.
 TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
-    static constexpr char letters[] = "0123456789      .-+eEx\n\0iInN";
+    static constexpr char letters[] = "0123456789      .-+eEx\n\0iInN\x80\xB0\xBA\xFF";
     const std::string alphabet(letters, sizeof letters - 1);
     std::mt19937 random(1950);
     for (int round = 0; round < 20000; ++round) {

@@ -75,7 +75,7 @@ public:
                 "line feed in column " + std::to_string(line_length + 1) +
                     ": the line ends there, the rest reads as blanks");
         }
-        for (std::size_t k = 0; k < stars_sao::decoded_columns; ++k) {
+        for (std::size_t k = 0; k < line_length; ++k) {
             if (record[k] == '\0') {
                 add(finding_kind::nul_inside,
                     "NUL byte in column " + std::to_string(k + 1) + ": its field ends there");

@@ -22,6 +22,12 @@ enum class finding_kind {
 };
 inline constexpr std::size_t finding_kinds = 9;
 
+// Deleted records and unknown magnitudes are the catalogue's own marks, not
+// damage: they are listed as notes and leave the file clean.
+constexpr bool is_note(finding_kind kind) {
+    return kind == finding_kind::deleted || kind == finding_kind::unknown_magnitude;
+}
+
 // A heading for each kind.
 const char *kind_title(finding_kind kind);
 

@@ -2,7 +2,12 @@
 // catalogue.  It is a host like any other: it loads the module by its path,
 // calls orvane_stars_table_read on a header of its own and frees the table.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -75,14 +80,15 @@ Reads the file DIR/SAO itself, record by record, with the module's own
 decoder, and reports what a user must know before trusting it: the number
 of records and any bytes after the last whole one, lines that end in
 carriage return and line feed, line feeds and NUL bytes inside records,
-fields without a number, values out of range, unknown magnitudes (99.9),
-records flagged deleted and catalogue numbers out of order.  Each finding
-names the record (counting from 1) and the columns.
+fields without a number, values out of range and catalogue numbers out of
+order; and, as notes, records flagged deleted and unknown magnitudes (99.9),
+which the real catalogue has too.  Each finding names the record (counting
+from 1) and the columns.
 
   --max N         list at most N findings of each kind (default 20)
 
-Exit status: 0 for a clean file, 1 for a file with findings, 2 when the
-file cannot be read.
+Exit status: 0 for a clean file (notes only), 1 for a file with findings,
+2 when the file cannot be read.
 )";
 
 constexpr const char *chart_help =
@@ -98,7 +104,8 @@ coloured by spectral class.
   --module PATH   the stars module to load
 )";
 
-constexpr const char *sample_help = R"(usage: stars-probe sample DIR [--count N] [--seed S]
+constexpr const char *sample_help =
+    R"(usage: stars-probe sample DIR [--count N] [--seed S] [--force]
 
 Writes DIR/SAO: a SYNTHETIC catalogue, not the real stars, in the file's
 exact layout (all 204 columns filled plausibly, positions consistent with
@@ -106,6 +113,7 @@ each other), the same for the same seed.
 
   --count N       records (default 258997, as many as the real catalogue)
   --seed S        the generator's seed (default 1)
+  --force         replace a file SAO that is already there
 )";
 
 struct options {
@@ -119,6 +127,7 @@ struct options {
     double limit = INFINITY;
     std::size_t count = 258'997;
     std::uint64_t seed = 1;
+    bool force = false;
 };
 
 [[noreturn]] void fail(const std::string &message) {
@@ -134,6 +143,21 @@ template <typename T> T parsed(std::string_view text, const char *what) {
         fail(std::string("not a valid ") + what + ": " + std::string(text));
     }
     return value;
+}
+
+// The options each command takes.
+bool takes_option(const std::string &command, const std::string &option) {
+    if (option == "--help" || option == "-h")
+        return true;
+    if (command == "summary")
+        return option == "--module";
+    if (command == "dump")
+        return option == "--module" || option == "--format" || option == "--sao";
+    if (command == "check")
+        return option == "--max";
+    if (command == "chart")
+        return option == "--module" || option == "-o" || option == "--limit";
+    return option == "--count" || option == "--seed" || option == "--force"; // sample
 }
 
 const char *help_of(const std::string &command) {
@@ -153,9 +177,13 @@ const char *help_of(const std::string &command) {
 options parse(int argc, char **argv) {
     options o;
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    if (args.empty()) {
+        std::fputs(program_help, stderr);
+        std::exit(exit_trouble);
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
         std::fputs(program_help, stdout);
-        std::exit(args.empty() ? exit_trouble : exit_clean);
+        std::exit(exit_clean);
     }
     o.command = args[0];
     const char *help = help_of(o.command);
@@ -170,6 +198,10 @@ options parse(int argc, char **argv) {
             }
             return args[++k];
         };
+        if (!arg.empty() && arg[0] == '-' && !takes_option(o.command, arg)) {
+            fail("unknown option " + arg + " for " + o.command + " (stars-probe " + o.command +
+                 " --help)");
+        }
         if (arg == "--help" || arg == "-h") {
             std::fputs(help, stdout);
             std::exit(exit_clean);
@@ -192,8 +224,8 @@ options parse(int argc, char **argv) {
             o.count = parsed<std::size_t>(value(), "count");
         } else if (arg == "--seed") {
             o.seed = parsed<std::uint64_t>(value(), "seed");
-        } else if (!arg.empty() && arg[0] == '-') {
-            fail("unknown option " + arg + " for " + o.command);
+        } else if (arg == "--force") {
+            o.force = true;
         } else if (o.directory.empty()) {
             o.directory = arg;
         } else {
@@ -235,6 +267,48 @@ struct called_module {
 
     std::span<const orvane_star> stars() const { return {table->begin(), table->end()}; }
 };
+
+// The whole of a regular file.  Anything else (a directory, a FIFO that
+// would wait for a writer, a device that never ends) is refused.
+bool read_regular_file(const fs::path &file, std::string &bytes, std::string &why) {
+    int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
+        why = std::strerror(errno);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        why = "not a regular file";
+        return false;
+    }
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            why = std::strerror(errno);
+            ::close(descriptor);
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(descriptor);
+    return true;
+}
+
+// Output that could not be written (a full disk, a closed pipe) is a failure.
+int finished_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "stars-probe: cannot write the output\n");
+        return exit_trouble;
+    }
+    return exit_clean;
+}
 
 // The shortest text that reads back to the same double.
 std::string exact(double value) {
@@ -307,7 +381,7 @@ int summary(const options &o) {
                     s.catalogue_number, s.magnitude, s.ra, s.dec, class_name(s.spectral_class),
                     s.spectral_subclass);
     }
-    return exit_clean;
+    return finished_output();
 }
 
 int dump(const options &o) {
@@ -347,20 +421,16 @@ int dump(const options &o) {
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return exit_clean;
+    return finished_output();
 }
 
 int check(const options &o) {
     require_directory(o.directory);
     fs::path file = fs::path(o.directory) / "SAO";
-    std::ifstream in(file, std::ios::binary);
-    std::error_code error;
-    if (!in || fs::is_directory(file, error)) {
-        fail("cannot read " + file.string());
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        fail("cannot read " + file.string());
+    std::string bytes;
+    std::string why;
+    if (!read_regular_file(file, bytes, why)) {
+        fail("cannot read " + file.string() + ": " + why);
     }
     check_report report = check_catalogue(bytes);
     std::printf("file: %s, %zu bytes\n", file.c_str(), bytes.size());
@@ -377,7 +447,8 @@ int check(const options &o) {
         if (of_kind.empty()) {
             continue;
         }
-        std::printf("%s: %zu\n", kind_title(kind), of_kind.size());
+        std::printf("%s: %zu%s\n", kind_title(kind), of_kind.size(),
+                    is_note(kind) ? " (note)" : "");
         for (std::size_t n = 0; n < of_kind.size() && n < o.max_listed; ++n) {
             if (of_kind[n]->record == 0) {
                 std::printf("  %s\n", of_kind[n]->text.c_str());
@@ -389,8 +460,13 @@ int check(const options &o) {
             std::printf("  ... and %zu more\n", of_kind.size() - o.max_listed);
         }
     }
-    if (report.findings.empty()) {
-        std::printf("no findings: the file is clean\n");
+    std::size_t faults =
+        static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
+                                               [](const finding &f) { return !is_note(f.kind); }));
+    if (faults == 0) {
+        std::printf("no findings: the file is clean%s\n",
+                    report.findings.empty() ? ""
+                                            : " (the notes above are normal in the catalogue)");
         return exit_clean;
     }
     return exit_findings;
@@ -417,6 +493,10 @@ int chart(const options &o) {
 int sample(const options &o) {
     require_directory(o.directory);
     fs::path file = fs::path(o.directory) / "SAO";
+    std::error_code error;
+    if (fs::exists(file, error) && !o.force) {
+        fail(file.string() + " exists (it may be the real catalogue); --force replaces it");
+    }
     try {
         sao_catalogue::write_synthetic_catalogue(file, o.count, o.seed);
     } catch (const std::exception &e) {

@@ -18,7 +18,7 @@ std::string default_module_path() {
     std::filesystem::path beside = self.parent_path() / "stars_SAO.so";
     std::filesystem::path installed =
         self.parent_path() / STARS_PROBE_INSTALLED_MODULE; // relative to the program
-    if (!std::filesystem::exists(beside) && std::filesystem::exists(installed)) {
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) {
         return installed.lexically_normal().string();
     }
     return beside.string();
