@@ -76,7 +76,7 @@ fuzz: setup
 bench: build
 	@set -e; for preset in $(PRESETS); do \
 	  echo "== $$preset"; \
-	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2 --benchmark_color=false --benchmark_counters_tabular=true; \
+	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2; \
 	done
 
 # A SYNTHETIC sample catalogue, what the module makes of it, and its chart.

@@ -68,6 +68,9 @@ void yardstick(benchmark::State &state, const bench_catalogue &catalogue,
 // The console report, and at its end the ratios that the targets are set in.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text (no colours), counters in columns.
+    ratio_reporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
