@@ -2,22 +2,31 @@
 #
 #   make setup   install the toolchains and libraries (as root, Debian)
 #   make test    configure, build and test the 32-bit and 64-bit modules, the
-#                same under the sanitizers, then fuzz the reader
+#                Windows DLLs under Wine, the four builds against each other,
+#                the same under the sanitizers, then fuzz the reader
 #   make bench   time the module against the plain reading and the floor
 #   make demo    stars-probe on a synthetic sample catalogue: summary, check, chart
 #   make docs    the chart in the README, as PNG
 
 PRESETS           := linux-x64 linux-x86
 SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
+WINDOWS_PRESETS   := windows-x86 windows-x64
+
+# Wine, for the Windows builds' tests: one throwaway prefix for the run.
+export WINEPREFIX       := $(CURDIR)/build/wine-prefix
+export WINEDEBUG        := -all
+export WINEDLLOVERRIDES := mscoree,mshtml=
 FUZZ_SECONDS      ?= 120
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEBIAN_PACKAGES := cmake g++ g++-multilib googletest libgtest-dev \
                    libbenchmark-dev libbenchmark-dev:i386 locales \
-                   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev librsvg2-bin
+                   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev librsvg2-bin \
+                   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
+                   wine wine64 wine32:i386
 GERMAN_LOCALE   := de_DE.UTF-8
 
-.PHONY: all setup test build sanitize fuzz bench demo docs format clean
+.PHONY: all setup test build windows cross-check sanitize fuzz bench demo docs format clean
 
 all: build
 
@@ -50,7 +59,30 @@ test: build
 	@set -e; for preset in $(PRESETS); do \
 	  ctest --preset $$preset -j $(JOBS); \
 	done
-	@$(MAKE) --no-print-directory sanitize fuzz
+	@$(MAKE) --no-print-directory windows cross-check sanitize fuzz
+
+# The DLLs, cross-built with mingw-w64 and tested under Wine.
+windows: setup
+	@set -e; for preset in $(WINDOWS_PRESETS); do \
+	  cmake --preset $$preset >/dev/null; \
+	  cmake --build --preset $$preset -j $(JOBS); \
+	  ctest --preset $$preset; \
+	done
+
+# One catalogue through all four builds: the tables must be the same bits.
+cross-check: build windows
+	@mkdir -p build/cross-check
+	@set -e; \
+	for preset in $(PRESETS); do \
+	  build/$$preset/tests/cross_build/table_dump build/$$preset/stars_SAO.so > build/cross-check/$$preset.txt; \
+	done; \
+	for preset in $(WINDOWS_PRESETS); do \
+	  wine build/$$preset/tests/cross_build/table_dump.exe build/$$preset/stars_SAO.dll > build/cross-check/$$preset.txt; \
+	done; \
+	for preset in linux-x86 $(WINDOWS_PRESETS); do \
+	  cmp build/cross-check/linux-x64.txt build/cross-check/$$preset.txt; \
+	done; \
+	echo "cross-check: the four builds give the same $$(($$(wc -l < build/cross-check/linux-x64.txt) - 1)) stars, bit for bit"
 
 # ASan + UBSan on both builds; TSan on the threaded calls (64-bit).
 sanitize: setup
@@ -98,7 +130,8 @@ docs: build
 
 format:
 	clang-format -i include/*.h src/*.cpp src/*.hpp tests/*.cpp tests/*.c tests/*.h \
-	  tests/support/*.cpp tests/support/*.hpp tests/fuzz/*.cpp bench/*.cpp bench/*.hpp \
+	  tests/support/*.cpp tests/support/*.hpp tests/fuzz/*.cpp tests/windows/*.cpp \
+	  tests/cross_build/*.cpp bench/*.cpp bench/*.hpp \
 	  tools/probe/*.cpp tools/probe/*.hpp tools/catalogue/*.cpp tools/catalogue/*.hpp
 
 clean:

@@ -27,7 +27,8 @@ public:
     void close() noexcept;
 
 private:
-    int descriptor_ = -1;
+    // The open file: a descriptor, or a Windows handle; -1 when closed.
+    std::intptr_t handle_ = -1;
     std::int64_t length_ = 0;
 };
 

@@ -22,10 +22,10 @@ bool catalogue_file::open(const char *path) noexcept {
         ::close(descriptor);
         return false;
     }
-    descriptor_ = descriptor;
+    handle_ = descriptor;
     length_ = status.st_size;
     // The file is read once, front to back.
-    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
@@ -34,7 +34,7 @@ bool catalogue_file::open(const char *path) noexcept {
 std::size_t catalogue_file::read_at(char *buffer, std::size_t size, std::int64_t offset) noexcept {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t got = ::pread(descriptor_, buffer + done, size - done,
+        ssize_t got = ::pread(static_cast<int>(handle_), buffer + done, size - done,
                               static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (got > 0) {
             done += static_cast<std::size_t>(got);
@@ -48,9 +48,9 @@ std::size_t catalogue_file::read_at(char *buffer, std::size_t size, std::int64_t
 }
 
 void catalogue_file::close() noexcept {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-        descriptor_ = -1;
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
     }
 }
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#if defined(_WIN32)
+#include <stdio.h>
+#endif
 
 namespace stars_sao {
 namespace {
@@ -58,6 +61,33 @@ constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,
 // has its own rules for them (it rejects "0x" and "infin", and drops the
 // payload of "nan(...)"), so the library itself converts them, in the "C"
 // locale of this thread only for the length of the call.
+// sscanf "%lf" of `text` in the "C" locale, whatever the process's locale.
+#if defined(_WIN32)
+int scan_in_c_locale(const char *text, double &value) noexcept {
+    _locale_t c_locale = _create_locale(LC_ALL, "C");
+    if (c_locale == nullptr) {
+        return 0;
+    }
+    int assigned = _sscanf_l(text, "%lf", c_locale, &value);
+    _free_locale(c_locale);
+    return assigned;
+}
+#else
+int scan_in_c_locale(const char *text, double &value) noexcept {
+    // glibc hands out its built-in "C" locale here without allocating; were
+    // it ever to fail, the field would read as holding no number.
+    locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (c_locale == static_cast<locale_t>(nullptr)) {
+        return 0;
+    }
+    locale_t previous = uselocale(c_locale);
+    int assigned = std::sscanf(text, "%lf", &value);
+    uselocale(previous);
+    freelocale(c_locale);
+    return assigned;
+}
+#endif
+
 [[gnu::cold, gnu::noinline]] bool scan_double_with_c_library(field_text field,
                                                              double &value) noexcept {
     char text[max_field_width + 1];
@@ -65,17 +95,8 @@ constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,
     std::memcpy(text, field.begin, length);
     text[length] = '\0';
 
-    // glibc hands out its built-in "C" locale here without allocating; were
-    // it ever to fail, the field would read as holding no number.
-    locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (c_locale == static_cast<locale_t>(nullptr)) {
-        return false;
-    }
-    locale_t previous = uselocale(c_locale);
     double converted = 0.0;
-    int assigned = std::sscanf(text, "%lf", &converted);
-    uselocale(previous);
-    freelocale(c_locale);
+    int assigned = scan_in_c_locale(text, converted);
     if (assigned != 1) {
         return false;
     }

@@ -8,8 +8,20 @@
 namespace sao_test {
 namespace {
 
+// The C library's own conversion in the "C" locale: per thread on POSIX,
+// through the runtime's _l functions on Windows.
 template <typename T>
 std::optional<T> scan_in_c_locale(const std::string &text, const char *format) {
+#if defined(_WIN32)
+    _locale_t c_locale = _create_locale(LC_ALL, "C");
+    if (c_locale == nullptr) {
+        throw std::runtime_error("no C locale");
+    }
+    T value{};
+    int assigned = _sscanf_l(text.c_str(), format, c_locale, &value);
+    _free_locale(c_locale);
+    return assigned == 1 ? std::optional<T>(value) : std::nullopt;
+#else
     locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     if (c_locale == static_cast<locale_t>(nullptr)) {
         throw std::runtime_error("no C locale");
@@ -20,6 +32,7 @@ std::optional<T> scan_in_c_locale(const std::string &text, const char *format) {
     uselocale(previous);
     freelocale(c_locale);
     return assigned == 1 ? std::optional<T>(value) : std::nullopt;
+#endif
 }
 
 } // namespace

@@ -64,7 +64,7 @@ orvane_star reference_decode(const std::string &record) {
 }
 
 std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::path &file) {
-    std::FILE *stream = std::fopen(file.c_str(), "rb");
+    std::FILE *stream = std::fopen(file.string().c_str(), "rb");
     if (stream == nullptr) {
         return std::nullopt;
     }
