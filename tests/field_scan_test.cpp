@@ -65,22 +65,10 @@ TEST(FieldScan, OddSyntaxesConvertAsTheCLibraryDoes) {
 
 // Every text of up to four characters over the alphabet of plain decimals.
 TEST(FieldScan, AllShortDecimalTextsConvertAsTheCLibraryDoes) {
-    const std::string alphabet = " -+.0159";
-    std::string text;
-    for (std::size_t width = 1; width <= 4; ++width) {
-        std::size_t combinations = 1;
-        for (std::size_t i = 0; i < width; ++i) {
-            combinations *= alphabet.size();
-        }
-        for (std::size_t n = 0; n < combinations; ++n) {
-            text.clear();
-            for (std::size_t k = 0, rest = n; k < width; ++k, rest /= alphabet.size()) {
-                text.push_back(alphabet[rest % alphabet.size()]);
-            }
-            expect_double_as_c_library(text);
-            expect_integers_as_c_library(text);
-        }
-    }
+    sao_test::for_each_short_decimal_text([](const std::string &text) {
+        expect_double_as_c_library(text);
+        expect_integers_as_c_library(text);
+    });
 }
 
 // Random texts of every field width: mostly number-like, some of anything.

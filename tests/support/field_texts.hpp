@@ -3,6 +3,7 @@
 // scanner has rules of its own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,25 @@ inline const std::vector<std::string> odd_syntaxes = {
     "D",      "12.3.4", "99.9",        "-1.5",   " 9.5",   "59.999", "00.000", "5\n",  "\n5",
     "1.0e",   "9e99",   "1e-99",       "123456", "-12345", "999999",
 };
+
+// Every text of 1 to 4 characters over the alphabet of plain decimals, in
+// turn, to `use`.
+template <typename Use> void for_each_short_decimal_text(Use use) {
+    const std::string alphabet = " -+.0159";
+    std::string text;
+    for (std::size_t width = 1; width <= 4; ++width) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < width; ++i) {
+            combinations *= alphabet.size();
+        }
+        for (std::size_t n = 0; n < combinations; ++n) {
+            text.clear();
+            for (std::size_t k = 0, rest = n; k < width; ++k, rest /= alphabet.size()) {
+                text.push_back(alphabet[rest % alphabet.size()]);
+            }
+            use(text);
+        }
+    }
+}
 
 } // namespace sao_test

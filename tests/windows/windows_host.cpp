@@ -213,20 +213,8 @@ void converts_fields_as_the_c_runtime_does() {
     for (const std::string &text : sao_test::odd_syntaxes) {
         compare(text);
     }
-    const std::string alphabet = " -+.0159";
+    sao_test::for_each_short_decimal_text(compare);
     std::string text;
-    for (std::size_t width = 1; width <= 4; ++width) {
-        std::size_t combinations = 1;
-        for (std::size_t k = 0; k < width; ++k)
-            combinations *= alphabet.size();
-        for (std::size_t n = 0; n < combinations; ++n) {
-            text.clear();
-            for (std::size_t k = 0, rest = n; k < width; ++k, rest /= alphabet.size()) {
-                text.push_back(alphabet[rest % alphabet.size()]);
-            }
-            compare(text);
-        }
-    }
     std::mt19937 random(20261222);
     const std::string anything = "0123456789 .-+eExXpPaAfFiInNtTyY(),_\t";
     for (int round = 0; round < 100000; ++round) {
