@@ -55,12 +55,6 @@ bool scan_decimal_integer(field_text field, long &value) noexcept {
 constexpr double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The forms that the plain-decimal path leaves to the C library: exponents,
-// hexadecimal numbers, infinities and NaNs.  They do not occur in the
-// catalogue, but a damaged file may hold them, and the C library's scanner
-// has its own rules for them (it rejects "0x" and "infin", and drops the
-// payload of "nan(...)"), so the library itself converts them, in the "C"
-// locale of this thread only for the length of the call.
 // sscanf "%lf" of `text` in the "C" locale, whatever the process's locale.
 #if defined(_WIN32)
 int scan_in_c_locale(const char *text, double &value) noexcept {
@@ -88,6 +82,12 @@ int scan_in_c_locale(const char *text, double &value) noexcept {
 }
 #endif
 
+// The forms that the plain-decimal path leaves to the C library: exponents,
+// hexadecimal numbers, infinities and NaNs.  They do not occur in the
+// catalogue, but a damaged file may hold them, and the C library's scanner
+// has its own rules for them (it rejects "0x" and "infin", and drops the
+// payload of "nan(...)"), so the library itself converts them, in a "C"
+// locale that holds for this conversion only.
 [[gnu::cold, gnu::noinline]] bool scan_double_with_c_library(field_text field,
                                                              double &value) noexcept {
     char text[max_field_width + 1];

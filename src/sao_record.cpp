@@ -106,16 +106,21 @@ constexpr unsigned digit_value(char c) noexcept {
     return value;
 }
 
-// "dd": hours, degrees, minutes.
-STARS_SAO_INLINE double two_digits_or(field_text field, double otherwise) noexcept {
-    if (field.length == 2) {
-        unsigned tens = digit_value(field.begin[0]);
-        unsigned units = digit_value(field.begin[1]);
-        if ((tens < 10) & (units < 10)) {
-            return static_cast<double>(tens * 10 + units);
-        }
+// "dd": the two digits of hours, degrees or minutes.
+STARS_SAO_INLINE bool two_digits(field_text field, unsigned &value) noexcept {
+    if (field.length != 2) {
+        return false;
     }
-    return scanned_double_or(field, otherwise);
+    unsigned tens = digit_value(field.begin[0]);
+    unsigned units = digit_value(field.begin[1]);
+    value = tens * 10 + units;
+    return (tens < 10) & (units < 10);
+}
+
+// Hours or degrees; 0 where the field holds no number.
+STARS_SAO_INLINE double whole_or_zero(field_text field) noexcept {
+    unsigned value;
+    return two_digits(field, value) ? static_cast<double>(value) : scanned_double_or(field, 0.0);
 }
 
 // Minutes as the part of a degree or hour they add: m / 60.0 for every whole
@@ -132,14 +137,9 @@ struct minute_fractions {
 constexpr minute_fractions minute_fraction;
 
 STARS_SAO_INLINE double minutes_fraction_or_zero(field_text field) noexcept {
-    if (field.length == 2) {
-        unsigned tens = digit_value(field.begin[0]);
-        unsigned units = digit_value(field.begin[1]);
-        if ((tens < 10) & (units < 10)) {
-            return minute_fraction.of[tens * 10 + units];
-        }
-    }
-    return scanned_double_or(field, 0.0) / 60.0;
+    unsigned minutes;
+    return two_digits(field, minutes) ? minute_fraction.of[minutes]
+                                      : scanned_double_or(field, 0.0) / 60.0;
 }
 
 // A field's number as a quotient still to be taken: digits / scale.  The
@@ -255,13 +255,23 @@ struct coordinate_parts {
     decimal seconds;
 };
 
+// Where a coordinate's three fields stand, and how many digits its seconds
+// have after the point.
+struct coordinate_columns {
+    column_span whole, minutes, seconds;
+    std::size_t fraction_digits;
+};
+constexpr coordinate_columns ra_columns{ra_hours_columns, ra_minutes_columns, ra_seconds_columns,
+                                        3};
+constexpr coordinate_columns dec_columns{dec_degrees_columns, dec_minutes_columns,
+                                         dec_seconds_columns, 2};
+
 // Field by field, each in any form the general scanner reads.
-template <typename Line, std::size_t fraction_digits>
-STARS_SAO_INLINE coordinate_parts coordinate_fields(const Line &line, column_span whole,
-                                                    column_span minutes,
-                                                    column_span seconds) noexcept {
-    return {two_digits_or(line.field(whole), 0.0), minutes_fraction_or_zero(line.field(minutes)),
-            seconds_or_zero<fraction_digits>(line.field(seconds))};
+template <coordinate_columns columns, typename Line>
+STARS_SAO_INLINE coordinate_parts coordinate_fields(const Line &line) noexcept {
+    return {whole_or_zero(line.field(columns.whole)),
+            minutes_fraction_or_zero(line.field(columns.minutes)),
+            seconds_or_zero<columns.fraction_digits>(line.field(columns.seconds))};
 }
 
 // The catalogue's own form of a coordinate, "WWMMSS.s" and then the rest of
@@ -300,17 +310,6 @@ STARS_SAO_INLINE bool coordinate_block(const char *columns, coordinate_parts &pa
     return true;
 }
 
-// Where a coordinate's three fields stand, and how many digits its seconds
-// have after the point.
-struct coordinate_columns {
-    column_span whole, minutes, seconds;
-    std::size_t fraction_digits;
-};
-constexpr coordinate_columns ra_columns{ra_hours_columns, ra_minutes_columns, ra_seconds_columns,
-                                        3};
-constexpr coordinate_columns dec_columns{dec_degrees_columns, dec_minutes_columns,
-                                         dec_seconds_columns, 2};
-
 template <coordinate_columns columns, typename Line>
 STARS_SAO_INLINE coordinate_parts coordinate(const Line &line) noexcept {
     static_assert(columns.minutes.offset == columns.whole.offset + 2 &&
@@ -321,8 +320,7 @@ STARS_SAO_INLINE coordinate_parts coordinate(const Line &line) noexcept {
             return parts;
         }
     }
-    return coordinate_fields<Line, columns.fraction_digits>(line, columns.whole, columns.minutes,
-                                                            columns.seconds);
+    return coordinate_fields<columns>(line);
 }
 
 // A record's fields read, before the arithmetic that needs divisions.  The
