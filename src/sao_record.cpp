@@ -53,19 +53,7 @@ class partial_line {
 public:
     partial_line(const char *bytes, std::size_t length) noexcept : bytes_(bytes), length_(length) {}
 
-    // The field's text; it stops at the line's end and at a NUL byte.
-    field_text field(column_span span) const noexcept {
-        if (span.offset >= length_) {
-            return {bytes_, 0};
-        }
-        std::size_t width = length_ - span.offset < span.width ? length_ - span.offset : span.width;
-        const char *begin = bytes_ + span.offset;
-        const void *nul = std::memchr(begin, '\0', width);
-        if (nul != nullptr) {
-            width = static_cast<std::size_t>(static_cast<const char *>(nul) - begin);
-        }
-        return {begin, width};
-    }
+    field_text field(column_span span) const noexcept { return line_field(bytes_, length_, span); }
 
     // The character in one column; a blank past the line's end.
     char character(std::size_t offset) const noexcept {
@@ -369,11 +357,7 @@ STARS_SAO_INLINE void read_record(const char *record, std::size_t available, rea
         read_record(whole_line(record), read, star);
         return;
     }
-    std::size_t length = available < decoded_columns ? available : decoded_columns;
-    if (const void *line_feed = std::memchr(record, '\n', length)) {
-        length = static_cast<std::size_t>(static_cast<const char *>(line_feed) - record);
-    }
-    read_record(partial_line(record, length), read, star);
+    read_record(partial_line(record, line_length(record, available)), read, star);
 }
 
 // The right ascension in hours, then the declination in degrees: the whole
@@ -398,6 +382,26 @@ STARS_SAO_INLINE void finish_record(const read_fields &read, orvane_star &star) 
 constexpr std::size_t group_size = 4;
 
 } // namespace
+
+std::size_t line_length(const char *record, std::size_t available) noexcept {
+    std::size_t length = available < decoded_columns ? available : decoded_columns;
+    if (const void *line_feed = std::memchr(record, '\n', length)) {
+        length = static_cast<std::size_t>(static_cast<const char *>(line_feed) - record);
+    }
+    return length;
+}
+
+field_text line_field(const char *record, std::size_t length, column_span span) noexcept {
+    if (span.offset >= length) {
+        return {record, 0};
+    }
+    std::size_t width = length - span.offset < span.width ? length - span.offset : span.width;
+    const char *begin = record + span.offset;
+    if (const void *nul = std::memchr(begin, '\0', width)) {
+        width = static_cast<std::size_t>(static_cast<const char *>(nul) - begin);
+    }
+    return {begin, width};
+}
 
 void decode_record(const char *record, std::size_t available, orvane_star &star) noexcept {
     read_fields read;

@@ -3,10 +3,20 @@
 
 #include <cstddef>
 
+#include "field_scan.hpp"
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
 
 namespace stars_sao {
+
+// The length of the line of the record that starts at `record`, of which
+// `available` bytes exist: up to its first line feed within the decoded
+// columns, or up to the end of the bytes.
+std::size_t line_length(const char *record, std::size_t available) noexcept;
+
+// A field of a line of `length` bytes as the reader converts it: its columns, cut short
+// where the line ends and at a NUL byte.
+field_text line_field(const char *record, std::size_t length, column_span span) noexcept;
 
 // Decodes the record that starts at `record`, of which `available` bytes
 // exist (fewer than 205 where the file ended early).  The record's line ends

@@ -30,20 +30,6 @@ std::string number_text(double value) {
     return text;
 }
 
-// A field as the reader sees it: its columns up to the line's end or a NUL.
-field_text field_of(const char *record, std::size_t line_length, column_span span) {
-    if (span.offset >= line_length) {
-        return {record, 0};
-    }
-    std::size_t width =
-        line_length - span.offset < span.width ? line_length - span.offset : span.width;
-    const char *begin = record + span.offset;
-    if (const void *nul = std::memchr(begin, '\0', width)) {
-        width = static_cast<std::size_t>(static_cast<const char *>(nul) - begin);
-    }
-    return {begin, width};
-}
-
 struct numeric_field {
     const char *name;
     column_span span;
@@ -68,9 +54,8 @@ public:
 
     void check(const char *record, std::size_t number) {
         number_ = number;
-        std::size_t line_length = stars_sao::decoded_columns;
-        if (const void *line_feed = std::memchr(record, '\n', stars_sao::decoded_columns)) {
-            line_length = static_cast<std::size_t>(static_cast<const char *>(line_feed) - record);
+        const std::size_t line_length = stars_sao::line_length(record, stars_sao::record_length);
+        if (line_length < stars_sao::decoded_columns) {
             add(finding_kind::line_feed_inside,
                 "line feed in column " + std::to_string(line_length + 1) +
                     ": the line ends there, the rest reads as blanks");
@@ -89,7 +74,7 @@ public:
 
         long catalogue_number = 0;
         field_text number_field =
-            field_of(record, line_length, stars_sao::catalogue_number_columns);
+            stars_sao::line_field(record, line_length, stars_sao::catalogue_number_columns);
         if (!stars_sao::scan_long(number_field, catalogue_number)) {
             no_number("catalogue number", stars_sao::catalogue_number_columns);
         } else if (catalogue_number != static_cast<long>(number)) {
@@ -102,7 +87,8 @@ public:
         }
         for (const numeric_field &f : numeric_fields) {
             double value = 0.0;
-            if (!stars_sao::scan_double(field_of(record, line_length, f.span), value)) {
+            if (!stars_sao::scan_double(stars_sao::line_field(record, line_length, f.span),
+                                        value)) {
                 no_number(f.name, f.span);
             } else if (f.span.offset == stars_sao::magnitude_columns.offset &&
                        value == stars_sao::unknown_magnitude) {
@@ -118,7 +104,7 @@ public:
         // else that is not a number is worth a look.
         short subclass = 0;
         field_text subclass_field =
-            field_of(record, line_length, stars_sao::spectral_subclass_columns);
+            stars_sao::line_field(record, line_length, stars_sao::spectral_subclass_columns);
         bool blank = subclass_field.length == 0 || subclass_field.begin[0] == ' ';
         if (!blank && !stars_sao::scan_short(subclass_field, subclass)) {
             no_number("spectral subclass", stars_sao::spectral_subclass_columns);
