@@ -23,12 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using sao_catalogue::catalogue_record;
 using sao_catalogue::field;
+using sao_catalogue::synthetic_records;
 using sao_test::expect_filled_header;
 using sao_test::expect_stars_equal;
 using sao_test::host_header;
 using sao_test::host_pattern;
 using sao_test::patterned_header;
-using sao_test::synthetic_records;
 
 class ModuleCall : public ::testing::Test {
 protected:

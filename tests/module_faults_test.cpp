@@ -31,7 +31,7 @@ TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
     orvane_stars_table_read_fn read = sao_test::stars_table_read();
     for (std::size_t records : {0u, 1u, 1023u, 1024u, 1025u, 3000u}) {
         sao_catalogue::write_catalogue(scratch.catalogue(),
-                                       sao_test::synthetic_records(records, 4));
+                                       sao_catalogue::synthetic_records(records, 4));
         std::string catalogue = scratch.prefix();
 
         host_header header = patterned_header();
@@ -76,9 +76,9 @@ void shorten_after_first_read(std::size_t read_number, int, std::int64_t) {
 
 void lengthen_after_first_read(std::size_t read_number, int, std::int64_t) {
     if (read_number == 2) {
-        sao_catalogue::write_file(
-            disturbed_catalogue,
-            disturbed_bytes + sao_catalogue::catalogue_bytes(sao_test::synthetic_records(500, 99)));
+        sao_catalogue::write_file(disturbed_catalogue,
+                                  disturbed_bytes + sao_catalogue::catalogue_bytes(
+                                                        sao_catalogue::synthetic_records(500, 99)));
     }
 }
 
@@ -91,7 +91,7 @@ TEST(ModuleFaults, ACatalogueChangedWhileItIsReadGivesItsCurrentBytes) {
     sao_test::scratch_directory scratch;
     disturbed_catalogue = scratch.catalogue();
     disturbed_bytes =
-        sao_catalogue::catalogue_bytes(sao_test::synthetic_records(disturbed_records, 21));
+        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(disturbed_records, 21));
 
     struct case_ {
         const char *what;

@@ -22,7 +22,8 @@ using sao_test::patterned_header;
 class ModuleSequence : public ::testing::Test {
 protected:
     void SetUp() override {
-        sao_catalogue::write_catalogue(scratch.catalogue(), sao_test::synthetic_records(300, 11));
+        sao_catalogue::write_catalogue(scratch.catalogue(),
+                                       sao_catalogue::synthetic_records(300, 11));
         expected = *sao_test::reference_read(scratch.catalogue());
     }
 

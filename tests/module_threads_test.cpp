@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,14 +32,7 @@ bool table_matches(const orvane_stars_table &table, std::int32_t result,
         return false;
     }
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const orvane_star &s = table.stars[i];
-        const orvane_star &e = expected[i];
-        if (std::bit_cast<std::uint64_t>(s.ra) != std::bit_cast<std::uint64_t>(e.ra) ||
-            std::bit_cast<std::uint64_t>(s.dec) != std::bit_cast<std::uint64_t>(e.dec) ||
-            std::bit_cast<std::uint64_t>(s.magnitude) !=
-                std::bit_cast<std::uint64_t>(e.magnitude) ||
-            s.catalogue_number != e.catalogue_number || s.spectral_class != e.spectral_class ||
-            s.spectral_subclass != e.spectral_subclass) {
+        if (!sao_test::same_fields(table.stars[i], expected[i])) {
             return false;
         }
     }

@@ -97,7 +97,7 @@ TEST_F(StarsProbe, AnEmptyCatalogueIsNotAFailure) {
 
 // Every number of the dump reads back to the module's double, bit for bit.
 TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
-    std::vector<catalogue_record> records = sao_test::synthetic_records(400, 8);
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(400, 8);
     records[3].set(field::ra_seconds, "1.5e01").set(field::magnitude, "-0.0");
     records[4].set(field::dec_degrees, "  ").set(field::magnitude, "    ");
     write(records);
@@ -182,7 +182,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
          "record 3: catalogue number 9 (columns 1-6), expected 3"},
     };
     for (const case_ &c : cases) {
-        std::vector<catalogue_record> records = sao_test::synthetic_records(6, 1);
+        std::vector<catalogue_record> records = sao_catalogue::synthetic_records(6, 1);
         std::string extra;
         c.damage(records, extra);
         sao_catalogue::write_file(scratch.catalogue(),
@@ -195,7 +195,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
 }
 
 TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
-    write(sao_test::synthetic_records(50, 2));
+    write(sao_catalogue::synthetic_records(50, 2));
     sao_test::program_result run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out,
@@ -206,7 +206,7 @@ TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
 // Lines that end in CR LF are said once, with the cure, not record by record.
 TEST_F(StarsProbe, CheckTellsOnceThatLinesEndInCarriageReturns) {
     std::string bytes;
-    for (const catalogue_record &r : sao_test::synthetic_records(30, 3)) {
+    for (const catalogue_record &r : sao_catalogue::synthetic_records(30, 3)) {
         bytes += r.bytes().substr(0, 204) + "\r\n";
     }
     sao_catalogue::write_file(scratch.catalogue(), bytes);
@@ -219,7 +219,7 @@ TEST_F(StarsProbe, CheckTellsOnceThatLinesEndInCarriageReturns) {
 }
 
 TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
-    std::vector<catalogue_record> records = sao_test::synthetic_records(12, 4);
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(12, 4);
     for (catalogue_record &r : records) {
         r.set(field::magnitude, "    ");
     }
@@ -328,7 +328,7 @@ TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
 }
 
 TEST_F(StarsProbe, ErrorsAreOneClearLine) {
-    write(sao_test::synthetic_records(3, 5));
+    write(sao_catalogue::synthetic_records(3, 5));
     fs::create_directory(scratch.path() / "empty");
     fs::create_directory(scratch.path() / "fifo");
     ASSERT_EQ(mkfifo((scratch.path() / "fifo" / "SAO").c_str(), 0600), 0);

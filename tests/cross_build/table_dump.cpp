@@ -70,10 +70,8 @@ int main(int argc, char **argv) {
     using sao_catalogue::field;
     static const char *const malformed[] = {"",   " ",  "ab",  "12x", "-",    ".",  "+",  "3.",
                                             ".5", "-0", "1-2", "9 9", "0.5q", "x1", "--1"};
-    std::vector<sao_catalogue::catalogue_record> records;
-    for (std::size_t i = 0; i < 3000; ++i) {
-        records.push_back(sao_catalogue::format_record(sao_catalogue::synthetic_star(i, 77)));
-    }
+    std::vector<sao_catalogue::catalogue_record> records =
+        sao_catalogue::synthetic_records(3000, 77);
     // Every malformed text in every numeric field, each in a record of its own.
     std::size_t next = 0;
     for (int f = 0; f <= static_cast<int>(field::dec_seconds); ++f) {

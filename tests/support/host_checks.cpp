@@ -68,15 +68,6 @@ void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star>
     }
 }
 
-std::vector<sao_catalogue::catalogue_record> synthetic_records(std::size_t count,
-                                                               std::uint64_t seed) {
-    std::vector<sao_catalogue::catalogue_record> records;
-    for (std::size_t i = 0; i < count; ++i) {
-        records.push_back(sao_catalogue::format_record(sao_catalogue::synthetic_star(i, seed)));
-    }
-    return records;
-}
-
 std::size_t open_descriptors() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto &entry :

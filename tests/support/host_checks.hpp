@@ -34,10 +34,6 @@ bool untouched(const host_header &header);
 // The stars' fields, bit for bit.
 void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star> &expected);
 
-// Records of a synthetic catalogue, for fixtures to damage.
-std::vector<sao_catalogue::catalogue_record> synthetic_records(std::size_t count,
-                                                               std::uint64_t seed);
-
 // The descriptors this process has open.
 std::size_t open_descriptors();
 

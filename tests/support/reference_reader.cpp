@@ -1,5 +1,7 @@
 #include "reference_reader.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -61,6 +63,15 @@ orvane_star reference_decode(const std::string &record) {
 
     star.spectral_subclass = c_scan_short(field_text(line, 86, 86)).value_or(0);
     return star;
+}
+
+bool same_fields(const orvane_star &star, const orvane_star &expected) {
+    auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    return bits(star.ra) == bits(expected.ra) && bits(star.dec) == bits(expected.dec) &&
+           bits(star.magnitude) == bits(expected.magnitude) &&
+           star.catalogue_number == expected.catalogue_number &&
+           star.spectral_class == expected.spectral_class &&
+           star.spectral_subclass == expected.spectral_subclass;
 }
 
 std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::path &file) {

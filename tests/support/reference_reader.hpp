@@ -19,6 +19,10 @@ namespace sao_test {
 // seconds part without one adds 0.  Reserved bytes are zero.
 orvane_star reference_decode(const std::string &line);
 
+// Whether two stars hold the same fields (those the reader fills), bit for
+// bit.
+bool same_fields(const orvane_star &star, const orvane_star &expected);
+
 // Every record of `file`, as the module must return them; empty when the
 // file cannot be opened.
 std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::path &file);

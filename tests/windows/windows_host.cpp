@@ -87,11 +87,7 @@ std::uint64_t bits(double value) {
 
 bool same_stars(const orvane_star *stars, const std::vector<orvane_star> &expected) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const orvane_star &s = stars[i];
-        const orvane_star &e = expected[i];
-        if (bits(s.ra) != bits(e.ra) || bits(s.dec) != bits(e.dec) ||
-            bits(s.magnitude) != bits(e.magnitude) || s.catalogue_number != e.catalogue_number ||
-            s.spectral_class != e.spectral_class || s.spectral_subclass != e.spectral_subclass) {
+        if (!sao_test::same_fields(stars[i], expected[i])) {
             std::fprintf(stderr, "star %zu differs\n", i);
             return false;
         }
@@ -99,18 +95,10 @@ bool same_stars(const orvane_star *stars, const std::vector<orvane_star> &expect
     return true;
 }
 
-std::vector<catalogue_record> synthetic(std::size_t count, std::uint64_t seed) {
-    std::vector<catalogue_record> records;
-    for (std::size_t i = 0; i < count; ++i) {
-        records.push_back(sao_catalogue::format_record(sao_catalogue::synthetic_star(i, seed)));
-    }
-    return records;
-}
-
 // Carriage returns and a Ctrl-Z inside records: a text-mode read would drop
 // the one and stop at the other, moving every record after them.
 void returns_every_record_as_the_plain_reading_does() {
-    std::vector<catalogue_record> records = synthetic(3000, 42);
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(3000, 42);
     records[10].put(100, "\n");
     records[11].set(field::magnitude, "    ").set(field::ra_seconds, "1.5e01");
     records[12].put(90, "\r\r\r");
@@ -132,7 +120,7 @@ void returns_every_record_as_the_plain_reading_does() {
 }
 
 void counts_the_whole_records_in_the_file() {
-    std::string bytes = sao_catalogue::catalogue_bytes(synthetic(3, 1));
+    std::string bytes = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(3, 1));
     const std::size_t lengths[] = {0, 1, 204, 205, 300, 409, 410, 615};
     for (std::size_t length : lengths) {
         sao_catalogue::write_file(catalogue(), bytes.substr(0, length));
@@ -146,7 +134,7 @@ void counts_the_whole_records_in_the_file() {
 }
 
 void hands_over_a_table_with_cleared_reserved_bytes() {
-    sao_catalogue::write_catalogue(catalogue(), synthetic(60, 3));
+    sao_catalogue::write_catalogue(catalogue(), sao_catalogue::synthetic_records(60, 3));
     for (int i = 0; i < 8; ++i) {
         void *dirty = std::malloc(60 * sizeof(orvane_star));
         std::memset(dirty, 0xC3, 60 * sizeof(orvane_star));

@@ -170,6 +170,15 @@ star_entry synthetic_star(std::size_t index, std::uint64_t seed) {
     return star;
 }
 
+std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed) {
+    std::vector<catalogue_record> records;
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records.push_back(format_record(synthetic_star(i, seed)));
+    }
+    return records;
+}
+
 std::string catalogue_bytes(std::span<const catalogue_record> records) {
     std::string bytes;
     bytes.reserve(records.size() * record_length);

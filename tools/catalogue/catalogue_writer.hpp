@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sao_catalogue {
 
@@ -72,6 +73,10 @@ catalogue_record format_record(const star_entry &star);
 // A plausible star for record `index` (0-based) of a synthetic catalogue,
 // the same for the same seed.  SYNTHETIC: not the real catalogue's stars.
 star_entry synthetic_star(std::size_t index, std::uint64_t seed);
+
+// The records of a synthetic catalogue of `count` stars, for fixtures to
+// damage.  SYNTHETIC, as synthetic_star.
+std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed);
 
 // The bytes of a file holding `records` one after the other.
 std::string catalogue_bytes(std::span<const catalogue_record> records);
