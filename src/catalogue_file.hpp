@@ -14,15 +14,18 @@ public:
     ~catalogue_file() { close(); }
 
     // Opens `path` for reading.  Fails, without blocking, for anything but a
-    // regular file: a directory, a device, a FIFO without a writer.
+    // regular file: a directory, a device, a FIFO without a writer.  A
+    // regular file under a lease that another program holds is waited for,
+    // as any open of it waits, until the lease is given up.
     bool open(const char *path) noexcept;
 
     // The file's length in bytes when it was opened (64-bit on every build).
     std::int64_t length() const noexcept { return length_; }
 
-    // Reads up to `size` bytes from `offset`.  Returns the number read; fewer
-    // than `size` only where the file now ends early or a read fails.
-    std::size_t read_at(char *buffer, std::size_t size, std::int64_t offset) noexcept;
+    // Reads exactly `size` bytes from `offset`.  False when a read fails or
+    // the file ends first (it was cut short since it was opened): the
+    // buffer's contents are then not to be used.
+    bool read_exactly(char *buffer, std::size_t size, std::int64_t offset) noexcept;
 
     void close() noexcept;
 

@@ -36,7 +36,7 @@ bool catalogue_file::open(const char *path) noexcept {
     return true;
 }
 
-std::size_t catalogue_file::read_at(char *buffer, std::size_t size, std::int64_t offset) noexcept {
+bool catalogue_file::read_exactly(char *buffer, std::size_t size, std::int64_t offset) noexcept {
     std::size_t done = 0;
     while (done < size) {
         std::size_t left = size - done;
@@ -47,11 +47,11 @@ std::size_t catalogue_file::read_at(char *buffer, std::size_t size, std::int64_t
         at.OffsetHigh = static_cast<DWORD>(position >> 32);
         DWORD got = 0;
         if (!ReadFile(handle_of(handle_), buffer + done, want, &got, &at) || got == 0) {
-            break;
+            return false; // an error, or the end of a file cut short
         }
         done += got;
     }
-    return done;
+    return true;
 }
 
 void catalogue_file::close() noexcept {

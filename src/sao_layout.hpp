@@ -11,6 +11,16 @@ namespace stars_sao {
 // Record i starts at byte 205 * i; records are found by this stride alone.
 inline constexpr std::size_t record_length = 205;
 
+// The same catalogue with carriage return and line feed ending each line
+// (what a text-mode download or a Windows copy makes): 206 bytes a record,
+// the fields in the same columns.
+inline constexpr std::size_t crlf_record_length = 206;
+
+// Where the first record's line ends tells the two apart: column 205 holds
+// the line feed of the catalogue's own layout, or the carriage return of
+// the CR LF one.
+inline constexpr std::size_t line_end_column = 204;
+
 // Columns 1 to 177 hold every field the reader uses.
 inline constexpr std::size_t decoded_columns = 177;
 

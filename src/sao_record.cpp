@@ -381,6 +381,26 @@ STARS_SAO_INLINE void finish_record(const read_fields &read, orvane_star &star) 
 // costs the caller's stack only a few hundred bytes.
 constexpr std::size_t group_size = 4;
 
+// The loop for one stride, known when it is compiled.
+template <std::size_t stride>
+void decode_records_at(const char *records, std::size_t bytes, std::size_t count,
+                       orvane_star *stars) noexcept {
+    read_fields group[group_size];
+    for (std::size_t first = 0; first < count; first += group_size) {
+        std::size_t in_group = count - first < group_size ? count - first : group_size;
+        for (std::size_t k = 0; k < in_group; ++k) {
+            std::size_t start = (first + k) * stride;
+            std::size_t available = bytes <= start           ? 0
+                                    : bytes - start < stride ? bytes - start
+                                                             : stride;
+            read_record(records + start, available, group[k], stars[first + k]);
+        }
+        for (std::size_t k = 0; k < in_group; ++k) {
+            finish_record(group[k], stars[first + k]);
+        }
+    }
+}
+
 } // namespace
 
 std::size_t line_length(const char *record, std::size_t available) noexcept {
@@ -409,21 +429,12 @@ void decode_record(const char *record, std::size_t available, orvane_star &star)
     finish_record(read, star);
 }
 
-void decode_records(const char *records, std::size_t bytes, std::size_t count,
+void decode_records(const char *records, std::size_t bytes, std::size_t count, std::size_t stride,
                     orvane_star *stars) noexcept {
-    read_fields group[group_size];
-    for (std::size_t first = 0; first < count; first += group_size) {
-        std::size_t in_group = count - first < group_size ? count - first : group_size;
-        for (std::size_t k = 0; k < in_group; ++k) {
-            std::size_t start = (first + k) * record_length;
-            std::size_t available = bytes <= start                  ? 0
-                                    : bytes - start < record_length ? bytes - start
-                                                                    : record_length;
-            read_record(records + start, available, group[k], stars[first + k]);
-        }
-        for (std::size_t k = 0; k < in_group; ++k) {
-            finish_record(group[k], stars[first + k]);
-        }
+    if (stride == crlf_record_length) {
+        decode_records_at<crlf_record_length>(records, bytes, count, stars);
+    } else {
+        decode_records_at<record_length>(records, bytes, count, stars);
     }
 }
 

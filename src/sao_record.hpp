@@ -28,9 +28,10 @@ void decode_record(const char *record, std::size_t available, orvane_star &star)
 
 // Decodes `count` records that stand one after the other from `records`, of
 // which `bytes` exist, into stars[0 .. count): record k starts at byte
-// 205 * k and is decoded as decode_record decodes it, with what remains of
-// `bytes` from there as its available bytes.  The same stars, faster.
-void decode_records(const char *records, std::size_t bytes, std::size_t count,
+// stride * k (record_length or crlf_record_length) and is decoded as
+// decode_record decodes it, with what remains of `bytes` from there (at
+// most `stride`) as its available bytes.  The same stars, faster.
+void decode_records(const char *records, std::size_t bytes, std::size_t count, std::size_t stride,
                     orvane_star *stars) noexcept;
 
 } // namespace stars_sao

@@ -1,23 +1,51 @@
-// The module's one entry point: open the catalogue, size and allocate the
-// table, decode the records in file order.
+// The module's one entry point: open the catalogue, recognise its layout,
+// size and allocate the table, decode the records in file order, and only
+// then hand the table over.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if !defined(_WIN32)
+#include <cwchar>
+#endif
 
 #include "catalogue_file.hpp"
 #include "orvane_stars_table.h"
+#include "sao_layout.hpp"
 #include "sao_record.hpp"
 #include "table_memory.hpp"
 
 namespace {
 
+using stars_sao::crlf_record_length;
+using stars_sao::line_end_column;
 using stars_sao::record_length;
 
 constexpr char catalogue_file_name[] = "SAO";
-constexpr char open_error[] = "SAO open Error";
-constexpr char memory_error[] = "SAO memory Error";
+
+// The one line a failed call prints, in both orientations of a stream.
+struct message {
+    const char *narrow;
+    const wchar_t *wide;
+};
+constexpr message open_error{"SAO open Error", L"SAO open Error\n"};
+constexpr message memory_error{"SAO memory Error", L"SAO memory Error\n"};
+constexpr message read_error{"SAO read Error", L"SAO read Error\n"};
+constexpr message format_error{"SAO format Error", L"SAO format Error\n"};
+
+// The line goes out in the orientation the host's standard output has: a
+// host that has written to it with wprintf has made it wide, and glibc then
+// drops whatever puts would write.
+void report(const message &line) noexcept {
+#if !defined(_WIN32)
+    if (std::fwide(stdout, 0) > 0) {
+        std::fputws(line.wide, stdout);
+        return;
+    }
+#endif
+    std::puts(line.narrow);
+}
 
 // Records decoded per read: about 205 KiB of file, so the work buffer stays
 // far below 1 MiB whatever the catalogue's size, and is on the heap, not on
@@ -50,15 +78,44 @@ bool open_catalogue(stars_sao::catalogue_file &file, const char *directory,
     return opened;
 }
 
-void decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_records,
-                orvane_star *stars, std::size_t count) noexcept {
+// What the first record's line end says about the file.
+enum class layout { catalogue, crlf_copy, unknown, unreadable };
+
+// Bytes of the catalogue's own layout hold a line feed in column 205; its
+// CR LF copy a carriage return there and the line feed after it.  Anything
+// else (gzip, zip, an HTML page saved by a failed download, another record
+// length) is not a catalogue this reader can decode.
+layout first_record_layout(stars_sao::catalogue_file &file) noexcept {
+    char line_end[2];
+    std::int64_t length = file.length();
+    std::size_t wanted = length > static_cast<std::int64_t>(line_end_column + 1) ? 2 : 1;
+    if (!file.read_exactly(line_end, wanted, static_cast<std::int64_t>(line_end_column))) {
+        return layout::unreadable;
+    }
+    if (line_end[0] == '\n') {
+        return layout::catalogue;
+    }
+    if (wanted == 2 && line_end[0] == '\r' && line_end[1] == '\n') {
+        return layout::crlf_copy;
+    }
+    return layout::unknown;
+}
+
+// Every record, block by block.  False as soon as a read fails or the file
+// turns out shorter than it was at the open.
+bool decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_records,
+                std::size_t stride, orvane_star *stars, std::size_t count) noexcept {
     std::int64_t offset = 0;
     for (std::size_t first = 0; first < count; first += block_records) {
         std::size_t records = count - first < block_records ? count - first : block_records;
-        std::size_t bytes = file.read_at(block, records * record_length, offset);
-        offset += static_cast<std::int64_t>(records * record_length);
-        stars_sao::decode_records(block, bytes, records, stars + first);
+        std::size_t bytes = records * stride;
+        if (!file.read_exactly(block, bytes, offset)) {
+            return false;
+        }
+        offset += static_cast<std::int64_t>(bytes);
+        stars_sao::decode_records(block, bytes, records, stride, stars + first);
     }
+    return true;
 }
 
 } // namespace
@@ -66,23 +123,35 @@ void decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_
 extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars_table *table,
                                                                     const char *directory) {
     if (table == nullptr || directory == nullptr) {
-        std::puts(open_error);
+        report(open_error);
         return 0;
     }
 
     stars_sao::catalogue_file file;
     bool out_of_memory = false;
     if (!open_catalogue(file, directory, out_of_memory)) {
-        std::puts(out_of_memory ? memory_error : open_error);
+        report(out_of_memory ? memory_error : open_error);
         return 0;
+    }
+
+    // A file shorter than one record has no line end to look at: it is an
+    // empty catalogue.
+    std::size_t stride = record_length;
+    if (file.length() >= static_cast<std::int64_t>(record_length)) {
+        switch (first_record_layout(file)) {
+        case layout::catalogue: break;
+        case layout::crlf_copy: stride = crlf_record_length; break;
+        case layout::unknown: report(format_error); return 0;
+        case layout::unreadable: report(read_error); return 0;
+        }
     }
 
     // A table of more than INT32_MAX stars cannot be counted in the header,
     // and one whose bytes exceed the address space cannot be allocated.
-    std::int64_t records = file.length() / static_cast<std::int64_t>(record_length);
+    std::int64_t records = file.length() / static_cast<std::int64_t>(stride);
     if (records > INT32_MAX ||
         static_cast<std::uint64_t>(records) > SIZE_MAX / sizeof(orvane_star)) {
-        std::puts(memory_error);
+        report(memory_error);
         return 0;
     }
     const std::size_t count = static_cast<std::size_t>(records);
@@ -91,13 +160,12 @@ extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars
     // zero stars still yields a block, which the host frees like any other.
     auto *stars = static_cast<orvane_star *>(std::calloc(count, sizeof(orvane_star)));
     std::size_t block_records = count < records_per_block ? count : records_per_block;
-    char *block = block_records == 0
-                      ? nullptr
-                      : static_cast<char *>(std::malloc(block_records * record_length));
+    char *block =
+        block_records == 0 ? nullptr : static_cast<char *>(std::malloc(block_records * stride));
     if (stars == nullptr || (block_records != 0 && block == nullptr)) {
         std::free(block);
         std::free(stars);
-        std::puts(memory_error);
+        report(memory_error);
         return 0;
     }
 
@@ -105,13 +173,20 @@ extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars
         stars_sao::prefer_large_pages(stars, count * sizeof(orvane_star));
     }
 
+    // The header is written only once every record has been read: a failing
+    // disk or a file cut short while it is read gives no table at all, never
+    // one with stars made from bytes that were not read.
+    bool complete = decode_all(file, block, block_records, stride, stars, count);
+    std::free(block);
+    if (!complete) {
+        std::free(stars);
+        report(read_error);
+        return 0;
+    }
+
     table->stars = stars;
     table->count = static_cast<std::int32_t>(count);
     std::memcpy(table->name, catalogue_file_name, sizeof catalogue_file_name);
     table->epoch = ORVANE_STARS_EPOCH_J2000;
-
-    decode_all(file, block, block_records, stars, count);
-
-    std::free(block);
     return static_cast<std::int32_t>(count);
 }

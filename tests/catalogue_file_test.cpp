@@ -28,11 +28,12 @@ TEST(CatalogueFile, MeasuresAndReadsBeyondFourGibibytes) {
     stars_sao::catalogue_file file;
     ASSERT_TRUE(file.open(scratch.catalogue().c_str()));
     EXPECT_EQ(file.length(), far + static_cast<std::int64_t>(marker.size()));
-    std::string read(marker.size() + 8, '?');
-    EXPECT_EQ(file.read_at(read.data(), read.size(), far), marker.size())
-        << "a read that meets the end returns what there is";
-    EXPECT_EQ(read.substr(0, marker.size()), marker);
-    EXPECT_EQ(file.read_at(read.data(), 4, 1000), 4u);
+    std::string read(marker.size(), '?');
+    ASSERT_TRUE(file.read_exactly(read.data(), read.size(), far));
+    EXPECT_EQ(read, marker);
+    EXPECT_FALSE(file.read_exactly(read.data(), read.size() + 1, far))
+        << "a read past the end is a failed read";
+    ASSERT_TRUE(file.read_exactly(read.data(), 4, 1000));
     EXPECT_EQ(read.substr(0, 4), std::string(4, '\0'));
 }
 

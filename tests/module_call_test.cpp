@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "foreign_files.hpp"
 #include "host_checks.hpp"
 #include "module_host.hpp"
 #include "reference_reader.hpp"
@@ -193,6 +194,61 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
             sao_test::call_module(c.null_table ? nullptr : &header.table, c.directory);
         EXPECT_EQ(outcome.result, 0) << c.what;
         EXPECT_EQ(outcome.output, "SAO open Error\n") << c.what;
+        EXPECT_TRUE(sao_test::untouched(header)) << c.what;
+    }
+}
+
+// A copy whose lines end in CR LF (a text-mode download, a Windows copy) is
+// read at its 206-byte stride and gives exactly the stars of the catalogue
+// it was copied from, damaged records and bytes after the last record too.
+TEST_F(ModuleCall, ReadsACrLfCopyAsTheCatalogueItWasCopiedFrom) {
+    std::vector<catalogue_record> records = synthetic_records(3000, 8);
+    records[7].put(100, "\n");
+    records[8].set(field::magnitude, "    ").set(field::dec_seconds, "1e1");
+    records[9].put(160, std::string(1, '\0'));
+    records[10].put(120, "\r");
+    std::string catalogue = sao_catalogue::catalogue_bytes(records) + std::string(150, '7');
+    sao_catalogue::write_file(scratch.catalogue(), catalogue);
+    host_header lf = patterned_header();
+    ASSERT_EQ(sao_test::call_module(&lf.table, scratch.prefix().c_str()).result, 3000);
+
+    sao_catalogue::write_file(scratch.catalogue(), sao_test::crlf_copy(catalogue));
+    host_header crlf = patterned_header();
+    sao_test::call_outcome outcome = sao_test::call_module(&crlf.table, scratch.prefix().c_str());
+    ASSERT_EQ(outcome.result, 3000);
+    EXPECT_EQ(outcome.output, "");
+    expect_filled_header(crlf, 3000);
+    EXPECT_EQ(std::memcmp(crlf.table.stars, lf.table.stars, 3000 * sizeof(orvane_star)), 0);
+    std::free(lf.table.stars);
+    std::free(crlf.table.stars);
+}
+
+// Whatever the first record's line end shows is neither layout: the format
+// message, result 0, the header as the host had it, nothing allocated
+// (memcheck's leak check runs over these calls).
+TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
+    const std::string catalogue = sao_catalogue::catalogue_bytes(synthetic_records(40, 6));
+    const std::string one_record = catalogue.substr(0, 205);
+    struct case_ {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"the catalogue gzip-compressed", sao_test::gzip_file(catalogue)},
+        {"the catalogue in a zip archive", sao_test::zip_file(catalogue)},
+        {"an HTML error page", sao_test::html_error_page()},
+        {"records of 203 columns", sao_test::other_record_length(catalogue, 203)},
+        {"records of 205 columns", sao_test::other_record_length(catalogue, 205)},
+        {"a CR LF record without its line feed", one_record.substr(0, 204) + "\r"},
+        {"binary zeros", std::string(4096, '\0')},
+    };
+    for (const case_ &c : cases) {
+        ASSERT_GE(c.bytes.size(), 205u) << c.what;
+        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        host_header header = patterned_header();
+        sao_test::call_outcome outcome =
+            sao_test::call_module(&header.table, scratch.prefix().c_str());
+        EXPECT_EQ(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
         EXPECT_TRUE(sao_test::untouched(header)) << c.what;
     }
 }

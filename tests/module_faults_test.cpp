@@ -1,8 +1,9 @@
-// Faults from inside the host process: an allocator that gives out, and a
-// catalogue that another process shortens or lengthens while the module
-// reads it.
+// Faults from inside the host process: an allocator that gives out, reads
+// that fail, and a catalogue that another process shortens or lengthens
+// while the module reads it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -63,64 +64,103 @@ TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
 }
 
 // The catalogue that the disturbing hooks below change while it is read.
+// Its first read is the look at the first record's line end; the records
+// are read after it, a block of 1024 at a time.
 std::filesystem::path disturbed_catalogue;
 std::string disturbed_bytes;
-constexpr std::size_t disturbed_records = 3000;            // three blocks of reading
+constexpr std::size_t disturbed_records = 3000;            // three blocks of records
 constexpr std::size_t shortened_length = 1500 * 205 + 100; // ends inside record 1500
+constexpr std::size_t first_block_read = 2;
 
-void shorten_after_first_read(std::size_t read_number, int, std::int64_t) {
-    if (read_number == 2) {
+int shorten_after_first_block(std::size_t read_number, int, std::int64_t) {
+    if (read_number == first_block_read + 1) {
         std::filesystem::resize_file(disturbed_catalogue, shortened_length);
     }
+    return 0;
 }
 
-void lengthen_after_first_read(std::size_t read_number, int, std::int64_t) {
-    if (read_number == 2) {
+int lengthen_after_first_block(std::size_t read_number, int, std::int64_t) {
+    if (read_number == first_block_read + 1) {
         sao_catalogue::write_file(disturbed_catalogue,
                                   disturbed_bytes + sao_catalogue::catalogue_bytes(
                                                         sao_catalogue::synthetic_records(500, 99)));
     }
+    return 0;
 }
 
-// Shortened while being read: the count stays what the length said when the
-// file was opened, the records still there are read, the one that now ends
-// early reads as blanks from its end and the ones gone read as blank lines
-// (the unknown magnitude, zeros elsewhere), never as old or uncleared data.
-// Lengthened: the records beyond the length at opening are not read.
-TEST(ModuleFaults, ACatalogueChangedWhileItIsReadGivesItsCurrentBytes) {
+int fail_first_read(std::size_t read_number, int, std::int64_t) {
+    return read_number == 1 ? EIO : 0;
+}
+
+int fail_second_block(std::size_t read_number, int, std::int64_t) {
+    return read_number == first_block_read + 1 ? EIO : 0;
+}
+
+int fail_last_block(std::size_t read_number, int, std::int64_t) {
+    return read_number == first_block_read + 2 ? EIO : 0;
+}
+
+// A read that fails (a bad sector, a lost network mount) or a file cut short
+// while it is read ends the call: result 0, the read message, the header as
+// the host had it, nothing left allocated, the file closed.  Never a table
+// with stars made from bytes that were not read.
+TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
     sao_test::scratch_directory scratch;
     disturbed_catalogue = scratch.catalogue();
     disturbed_bytes =
         sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(disturbed_records, 21));
-
     struct case_ {
         const char *what;
         faults::read_hook hook;
-        std::string bytes_read; // the file as the reads after the first see it
     } cases[] = {
-        {"shortened", shorten_after_first_read, disturbed_bytes.substr(0, shortened_length)},
-        {"lengthened", lengthen_after_first_read, disturbed_bytes},
+        {"an I/O error at the first read", fail_first_read},
+        {"an I/O error in the middle", fail_second_block},
+        {"an I/O error at the last block", fail_last_block},
+        {"shortened between two reads", shorten_after_first_block},
     };
+    orvane_stars_table_read_fn read = sao_test::stars_table_read();
     for (const case_ &c : cases) {
         sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
         host_header header = patterned_header();
-        faults::before_each_read(c.hook);
-        sao_test::call_outcome outcome =
-            sao_test::call_module(&header.table, scratch.prefix().c_str());
-        faults::before_each_read(nullptr);
-
-        ASSERT_EQ(outcome.result, static_cast<std::int32_t>(disturbed_records)) << c.what;
-        EXPECT_EQ(outcome.output, "") << c.what;
-        sao_test::expect_filled_header(header, static_cast<std::int32_t>(disturbed_records));
-        std::vector<orvane_star> expected;
-        for (std::size_t i = 0; i < disturbed_records; ++i) {
-            std::size_t start = 205 * i;
-            expected.push_back(sao_test::reference_decode(
-                start < c.bytes_read.size() ? c.bytes_read.substr(start, 205) : std::string()));
-        }
-        sao_test::expect_stars_equal(header.table.stars, expected);
-        std::free(header.table.stars);
+        std::size_t descriptors = sao_test::open_descriptors();
+        sao_test::call_outcome outcome = sao_test::call_with_captured_output([&] {
+            faults::watch_allocations();
+            faults::before_each_read(c.hook);
+            std::int32_t result = read(&header.table, scratch.prefix().c_str());
+            faults::before_each_read(nullptr);
+            faults::stop_watching();
+            return result;
+        });
+        EXPECT_EQ(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.output, "SAO read Error\n") << c.what;
+        EXPECT_TRUE(sao_test::untouched(header)) << c.what;
+        EXPECT_EQ(faults::blocks_still_allocated(), 0u) << c.what;
+        EXPECT_EQ(sao_test::open_descriptors(), descriptors) << c.what;
     }
+}
+
+// Lengthened while it is read: the records beyond the length measured at the
+// open are not read, and the table is the file as it was.
+TEST(ModuleFaults, ACatalogueThatGrowsWhileItIsReadGivesItsLengthAtTheOpen) {
+    sao_test::scratch_directory scratch;
+    disturbed_catalogue = scratch.catalogue();
+    disturbed_bytes =
+        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(disturbed_records, 21));
+    sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
+    host_header header = patterned_header();
+    faults::before_each_read(lengthen_after_first_block);
+    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    faults::before_each_read(nullptr);
+
+    ASSERT_EQ(outcome.result, static_cast<std::int32_t>(disturbed_records));
+    EXPECT_EQ(outcome.output, "");
+    sao_test::expect_filled_header(header, static_cast<std::int32_t>(disturbed_records));
+    std::vector<orvane_star> expected;
+    for (std::size_t i = 0; i < disturbed_records; ++i) {
+        expected.push_back(sao_test::reference_decode(disturbed_bytes.substr(205 * i, 205)));
+    }
+    sao_test::expect_stars_equal(header.table.stars, expected);
+    std::free(header.table.stars);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "catalogue_writer.hpp"
 #include "host_checks.hpp"
 #include "module_host.hpp"
 #include "scratch_directory.hpp"
@@ -48,7 +49,7 @@ std::string call_with_capped_memory(const std::string &directory) {
     });
 }
 
-// Sparse files: their lengths cost no disk.  A 32-bit length would see the
+// Sparse files after their first record: their lengths cost no disk.  A 32-bit length would see the
 // first one as two records and succeed; 64-bit offsets see 20 million, too
 // many for the capped process.  The second overflows a 32-bit address space
 // outright, the third cannot be counted in the header's 32-bit count.
@@ -63,11 +64,8 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
     };
     sao_test::scratch_directory scratch;
     for (const case_ &c : cases) {
-        {
-            std::FILE *file = std::fopen(scratch.catalogue().c_str(), "w");
-            ASSERT_NE(file, nullptr);
-            std::fclose(file);
-        }
+        // A catalogue record first, for the file to be in the catalogue's layout.
+        sao_catalogue::write_catalogue(scratch.catalogue(), sao_catalogue::synthetic_records(1, 1));
         fs::resize_file(scratch.catalogue(), c.length);
         EXPECT_EQ(
             call_with_capped_memory(scratch.prefix()),

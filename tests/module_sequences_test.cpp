@@ -68,20 +68,26 @@ TEST_F(ModuleSequence, AFailedCallBetweenTwoGoodOnes) {
 }
 
 // Thousands of calls: the heap in use and the open descriptors end where
-// they began.
+// they began.  glibc counts the freed blocks that it keeps cached per thread
+// as in use, so the heap may settle a few blocks' worth after the first
+// calls; a block kept by every call would show thousands of times over.
 TEST_F(ModuleSequence, ThousandsOfCallsLeaveMemoryAndDescriptorsFlat) {
     good_call(); // anything done once per process is done now
+    orvane_stars_table_read_fn read = sao_test::stars_table_read();
+    const std::string directory = scratch.prefix();
     std::size_t descriptors = sao_test::open_descriptors();
     std::size_t heap_in_use = mallinfo2().uordblks;
-    for (int call = 0; call < 3000; ++call) {
+    constexpr int call_count = 3000;
+    for (int call = 0; call < call_count; ++call) {
         orvane_stars_table table{};
-        ASSERT_EQ(sao_test::stars_table_read()(&table, scratch.prefix().c_str()), 300);
+        ASSERT_EQ(read(&table, directory.c_str()), 300);
         std::free(table.stars);
     }
     EXPECT_EQ(sao_test::open_descriptors(), descriptors);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers' allocators keep their own books; glibc's are exact.
-    EXPECT_EQ(mallinfo2().uordblks, heap_in_use);
+    constexpr std::size_t settling = 1024; // under one byte a call
+    EXPECT_LE(mallinfo2().uordblks, heap_in_use + settling);
 #else
     (void)heap_in_use;
 #endif

@@ -218,27 +218,32 @@ TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoe
 
 // A run of records, as the entry point hands them over block by block, gives
 // each record what decoding it on its own gives, down to a last record that
-// the data ends inside.
+// the data ends inside; in the catalogue's layout and in its CR LF copy,
+// whose records are a byte longer.
 TEST(SaoRecord, ARunOfRecordsDecodesAsEachRecordOnItsOwn) {
-    std::string bytes;
-    for (std::size_t i = 0; i < 11; ++i) {
-        bytes += sao_catalogue::format_record(sao_catalogue::synthetic_star(i, 3)).bytes();
-    }
-    bytes[2 * 205 + 100] = '\n'; // a line that ends early
-    bytes[5 * 205 + 82] = '\0';  // a NUL inside the magnitude
-    bytes[6 * 205 + 155] = 'x';  // right ascension seconds spoilt
-    for (std::size_t available :
-         {bytes.size(), bytes.size() - 100, std::size_t{10 * 205}, std::size_t{9 * 205 + 177}}) {
-        std::vector<orvane_star> run(11);
-        std::memset(run.data(), 0x5A, run.size() * sizeof(orvane_star));
-        stars_sao::decode_records(bytes.data(), available, run.size(), run.data());
-        for (std::size_t i = 0; i < run.size(); ++i) {
-            std::size_t start = 205 * i;
-            std::size_t own =
-                available <= start ? 0 : std::min<std::size_t>(available - start, 205);
-            orvane_star alone = decoded(bytes.substr(start, 205), own);
-            EXPECT_EQ(std::memcmp(&run[i], &alone, sizeof alone), 0)
-                << "record " << i << " of " << available << " bytes";
+    for (std::size_t stride : {std::size_t{205}, std::size_t{206}}) {
+        std::string bytes;
+        for (std::size_t i = 0; i < 11; ++i) {
+            std::string line =
+                sao_catalogue::format_record(sao_catalogue::synthetic_star(i, 3)).bytes();
+            bytes += stride == 205 ? line : line.substr(0, 204) + "\r\n";
+        }
+        bytes[2 * stride + 100] = '\n'; // a line that ends early
+        bytes[5 * stride + 82] = '\0';  // a NUL inside the magnitude
+        bytes[6 * stride + 155] = 'x';  // right ascension seconds spoilt
+        for (std::size_t available :
+             {bytes.size(), bytes.size() - 100, 10 * stride, 9 * stride + 177}) {
+            std::vector<orvane_star> run(11);
+            std::memset(run.data(), 0x5A, run.size() * sizeof(orvane_star));
+            stars_sao::decode_records(bytes.data(), available, run.size(), stride, run.data());
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                std::size_t start = stride * i;
+                std::size_t own =
+                    available <= start ? 0 : std::min<std::size_t>(available - start, stride);
+                orvane_star alone = decoded(bytes.substr(start, stride), own);
+                EXPECT_EQ(std::memcmp(&run[i], &alone, sizeof alone), 0)
+                    << "record " << i << " of " << available << " bytes, stride " << stride;
+            }
         }
     }
 }

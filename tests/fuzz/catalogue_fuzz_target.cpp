@@ -2,11 +2,14 @@
 //
 // Each input is written as the file SAO of a scratch directory and read with
 // orvane_stars_table_read, under a German locale.  The checks are properties,
-// not just survival: the count is the length divided by 205; every record
-// decodes as the plain reference reading decodes that record's 205 bytes on
-// their own, bit for bit, through the C library's conversions in the "C"
-// locale (so no field depends on any other record); the reserved bytes are
-// zero; the header holds the name and the epoch.  A failed property aborts.
+// not just survival: a file of a record or more whose column 205 holds
+// neither a line feed nor the CR of a CR LF line end is refused with the
+// header untouched; otherwise the count is the length divided by the stride
+// (205, or 206 for CR LF), and every record decodes as the plain reference
+// reading decodes that record's bytes on their own, bit for bit, through the
+// C library's conversions in the "C" locale (so no field depends on any other
+// record); the reserved bytes are zero; the header holds the name and the
+// epoch.  A failed property aborts.
 //
 // Built with libFuzzer (clang, -fsanitize=fuzzer) and, for replaying the
 // committed corpus in every build, with replay_main.cpp.
@@ -79,11 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     orvane_stars_table table;
     std::memset(&table, 0xA5, sizeof table);
+    orvane_stars_table before = table;
     std::int32_t result = orvane_stars_table_read(&table, scratch_prefix.c_str());
 
-    const std::size_t count = size / 205;
+    std::size_t stride = 205;
+    if (size >= 205 && bytes[204] != '\n') {
+        if (size >= 206 && bytes[204] == '\r' && bytes[205] == '\n') {
+            stride = 206;
+        } else {
+            if (result != 0 || std::memcmp(&table, &before, sizeof table) != 0)
+                property_failed("a file in neither layout was not refused", 0);
+            return 0;
+        }
+    }
+    const std::size_t count = size / stride;
     if (result != static_cast<std::int32_t>(count))
-        property_failed("result is not length / 205", 0);
+        property_failed("result is not length / stride", 0);
     if (table.count != result)
         property_failed("count differs from the result", 0);
     if (std::memcmp(table.name, "SAO", 4) != 0)
@@ -91,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (bits(table.epoch) != bits(2451545.0))
         property_failed("epoch is not J2000", 0);
     for (std::size_t i = 0; i < count; ++i) {
-        check_star(table.stars[i], sao_test::reference_decode(bytes.substr(205 * i, 205)), i);
+        check_star(table.stars[i], sao_test::reference_decode(bytes.substr(stride * i, stride)), i);
     }
     std::free(table.stars);
     return 0;

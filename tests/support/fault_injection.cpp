@@ -2,6 +2,7 @@
 // and this file defines both names itself.
 #include "fault_injection.hpp"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <sys/types.h>
@@ -75,7 +76,10 @@ void find_real_pread() {
 ssize_t forward_read(int descriptor, void *buffer, std::size_t size, std::int64_t offset) {
     find_real_pread();
     if (current_hook != nullptr) {
-        current_hook(++reads, descriptor, offset);
+        if (int error = current_hook(++reads, descriptor, offset); error != 0) {
+            errno = error;
+            return -1;
+        }
     }
     return real_pread64(descriptor, buffer, size, offset);
 }

@@ -25,8 +25,10 @@ std::size_t stop_watching();
 std::size_t blocks_still_allocated();
 
 // Called before each pread with the read's number (1 for the first after it
-// was set), its descriptor and its offset; nullptr for none.
-using read_hook = void (*)(std::size_t read_number, int descriptor, std::int64_t offset);
+// was set), its descriptor and its offset; nullptr for none.  It returns 0
+// for the read to go ahead, or an errno value for the read to fail with, as
+// a bad sector (EIO) or a lost network mount would make it fail.
+using read_hook = int (*)(std::size_t read_number, int descriptor, std::int64_t offset);
 void before_each_read(read_hook hook);
 
 } // namespace sao_test::faults

@@ -1,0 +1,117 @@
+// The module in the conditions a host's machine puts it in: a file that the
+// kernel will not let be read, a file under another program's lease, a
+// host whose standard output is wide-oriented.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <cwchar>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "catalogue_writer.hpp"
+#include "host_checks.hpp"
+#include "module_host.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sao_test::host_header;
+using sao_test::patterned_header;
+
+class ModuleEnvironment : public ::testing::Test {
+protected:
+    sao_test::scratch_directory scratch;
+};
+
+// A regular file that cannot be read: sysfs reports the loopback device's
+// speed as a 4096-byte file, and every read of it fails with EINVAL.
+TEST_F(ModuleEnvironment, AFileWhoseReadsFailIsAReadError) {
+    const fs::path unreadable = "/sys/class/net/lo/speed";
+    std::error_code error;
+    if (!fs::is_regular_file(unreadable, error) || fs::file_size(unreadable, error) < 205) {
+        GTEST_SKIP() << unreadable << " is not here as a regular file of 4096 bytes";
+    }
+    fs::create_symlink(unreadable, scratch.catalogue());
+    host_header header = patterned_header();
+    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.output, "SAO read Error\n");
+    EXPECT_TRUE(sao_test::untouched(header));
+}
+
+// Another process holds a write lease on the catalogue (as a file server's
+// oplock does) and gives it up a moment after it is asked to.  The call
+// waits for that, as a plain open does, and reads the file.
+TEST_F(ModuleEnvironment, WaitsForALeaseOnTheCatalogueToBeGivenUp) {
+    sao_catalogue::write_catalogue(scratch.catalogue(), sao_catalogue::synthetic_records(50, 2));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // The lease's break arrives as SIGIO: waited for, not delivered.
+        sigset_t lease_break;
+        sigemptyset(&lease_break);
+        sigaddset(&lease_break, SIGIO);
+        sigprocmask(SIG_BLOCK, &lease_break, nullptr);
+        int file = open(scratch.catalogue().c_str(), O_RDONLY);
+        char taken = file >= 0 && fcntl(file, F_SETLEASE, F_WRLCK) == 0 ? 'L' : 'N';
+        if (write(ready[1], &taken, 1) != 1 || taken != 'L') {
+            _exit(3);
+        }
+        timespec patience{30, 0};
+        if (sigtimedwait(&lease_break, nullptr, &patience) != SIGIO) {
+            _exit(1); // nobody asked for the lease
+        }
+        timespec moment{0, 200 * 1000 * 1000};
+        nanosleep(&moment, nullptr);
+        _exit(fcntl(file, F_SETLEASE, F_UNLCK) == 0 ? 0 : 2);
+    }
+    close(ready[1]);
+    char taken = 0;
+    ssize_t got = read(ready[0], &taken, 1);
+    close(ready[0]);
+    if (got != 1 || taken != 'L') {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        GTEST_SKIP() << "this file system gives no write leases on " << scratch.path();
+    }
+
+    host_header header = patterned_header();
+    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(outcome.result, 50);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the lease holder was not asked to give the lease up, or could not";
+    if (outcome.result > 0) {
+        std::free(header.table.stars);
+    }
+}
+
+// A host that writes with wprintf has a wide-oriented standard output, on
+// which glibc's puts writes nothing: the message must still reach it.
+TEST_F(ModuleEnvironment, ReportsOnAWideOrientedStandardOutput) {
+    const std::string missing = scratch.prefix() + "missing/";
+    std::string output = sao_test::run_in_child([&] {
+        // The test program has written to stdout already, which fixed its
+        // orientation as narrow; reopening it clears that, as at a start.
+        if (std::freopen("/dev/null", "w", stdout) == nullptr || std::fwide(stdout, 1) <= 0) {
+            return std::string("stdout did not become wide");
+        }
+        host_header header = patterned_header();
+        return sao_test::call_module(&header.table, missing.c_str()).output;
+    });
+    EXPECT_EQ(output, "SAO open Error\n");
+}
+
+} // namespace
