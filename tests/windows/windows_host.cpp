@@ -20,12 +20,14 @@
 #include <random>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "c_locale_scan.hpp"
 #include "catalogue_writer.hpp"
 #include "field_scan.hpp"
 #include "field_texts.hpp"
+#include "foreign_files.hpp"
 #include "orvane_stars_table.h"
 #include "reference_reader.hpp"
 
@@ -180,6 +182,47 @@ void a_failed_open_reports_once_and_leaves_the_header_alone() {
     }
 }
 
+// The CR LF copy gives the stars of the catalogue it was copied from; what
+// is in neither layout is refused with the header untouched.
+void recognises_the_layout_from_the_first_record() {
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(2000, 8);
+    records[7].put(100, "\n");
+    records[8].set(field::magnitude, "    ");
+    std::string lf_bytes = sao_catalogue::catalogue_bytes(records) + std::string(150, '7');
+    sao_catalogue::write_file(catalogue(), lf_bytes);
+    orvane_stars_table lf{};
+    check(call(&lf, prefix().c_str()).result == 2000, "the LF catalogue: 2000 records");
+    sao_catalogue::write_file(catalogue(), sao_test::crlf_copy(lf_bytes));
+    orvane_stars_table crlf{};
+    outcome o = call(&crlf, prefix().c_str());
+    check(o.result == 2000 && o.output.empty(), "the CR LF copy: 2000 records, nothing printed");
+    check(lf.stars != nullptr && crlf.stars != nullptr &&
+              std::memcmp(lf.stars, crlf.stars, 2000 * sizeof(orvane_star)) == 0,
+          "the CR LF copy gives the LF catalogue's stars, bit for bit");
+    std::free(lf.stars);
+    std::free(crlf.stars);
+
+    const std::string small =
+        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(40, 6));
+    const std::pair<const char *, std::string> foreign[] = {
+        {"gzip", sao_test::gzip_file(small)},
+        {"zip", sao_test::zip_file(small)},
+        {"an HTML page", sao_test::html_error_page()},
+        {"records of 203 columns", sao_test::other_record_length(small, 203)},
+    };
+    for (const auto &[what, bytes] : foreign) {
+        sao_catalogue::write_file(catalogue(), bytes);
+        orvane_stars_table table;
+        std::memset(&table, 0xA5, sizeof table);
+        orvane_stars_table before = table;
+        outcome refused = call(&table, prefix().c_str());
+        check(refused.result == 0 && refused.output == "SAO format Error\n",
+              std::string(what) + ": the format message, got \"" + refused.output + "\"");
+        check(std::memcmp(&table, &before, sizeof table) == 0,
+              std::string(what) + ": header untouched");
+    }
+}
+
 // The module's field conversions against this C runtime's own, in the "C"
 // locale: the odd syntaxes, every short decimal text, random texts.
 void converts_fields_as_the_c_runtime_does() {
@@ -284,6 +327,7 @@ int main(int argc, char **argv) {
     counts_the_whole_records_in_the_file();
     hands_over_a_table_with_cleared_reserved_bytes();
     a_failed_open_reports_once_and_leaves_the_header_alone();
+    recognises_the_layout_from_the_first_record();
     carries_its_version_record(argv[1]);
     converts_fields_as_the_c_runtime_does();
 
