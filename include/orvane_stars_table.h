@@ -99,23 +99,41 @@ typedef struct orvane_stars_table {
  * separator is added: pass "" for the current directory, or a directory
  * ending in '/') into `table`.
  *
- * Returns the number of stars now in the table.  Returns 0 and leaves every
- * byte of *table as it was when the file cannot be opened as a regular file
- * (one line "SAO open Error" on standard output), when either argument is
- * NULL (the same line), or when memory for the call cannot be allocated
- * (one line "SAO memory Error").  A file shorter than one 205-byte record
- * also returns 0, but fills the header and stores a zero-length block in
- * `stars`.  To tell the two apart, set `stars` to NULL before the call: it
- * is still NULL after a failure, and set after an empty catalogue.
+ * The file is the catalogue's fixed-width text, 205 bytes a record (204
+ * columns and a line feed), or its copy with CR LF line ends, 206 bytes a
+ * record, which gives the same stars.  The first record's line end tells
+ * which (column 205 holds the line feed, or the carriage return).
+ *
+ * Returns the number of stars now in the table.  On failure it returns 0,
+ * leaves every byte of *table as it was, keeps no memory and no open file,
+ * and prints one line on standard output (in the stream's orientation, so
+ * a host that writes with wprintf sees it too):
+ *   "SAO open Error"    the file cannot be opened as a regular file, or an
+ *                       argument is NULL;
+ *   "SAO format Error"  the file holds a record or more but is in neither
+ *                       layout (compressed, an archive, a web page, another
+ *                       record length);
+ *   "SAO read Error"    a read of the file failed, or the file ended before
+ *                       the length it had when it was opened: no table with
+ *                       stars from bytes that were not read;
+ *   "SAO memory Error"  memory for the call cannot be allocated.
+ * A file shorter than one record also returns 0, but fills the header and
+ * stores a zero-length block in `stars`.  To tell the two apart, set
+ * `stars` to NULL before the call: it is still NULL after a failure, and
+ * set after an empty catalogue.
  *
  * Ownership: *table is the host's throughout.  Whenever the call writes
  * `stars` (every success, an empty catalogue included), it receives a new
- * block from the C library's calloc that the host must free(); whatever
- * `stars` held before is overwritten, not released.
+ * block from the C library's calloc that the host must free() with that
+ * same C library: on Linux, glibc's free; on Windows, msvcrt.dll's free,
+ * which a host linked against another C runtime (the UCRT of Visual Studio)
+ * finds with GetProcAddress(GetModuleHandleA("msvcrt.dll"), "free").
+ * Whatever `stars` held before is overwritten, not released.
  *
  * Threading: no state is kept between calls; calls on different headers may
  * run on any threads at the same time.  Two calls on one header at once are
- * not supported.
+ * not supported.  A call waits, as any open does, while another program
+ * holds a lease on the file (a file server's oplock).
  */
 ORVANE_STARS_EXPORT int32_t orvane_stars_table_read(orvane_stars_table *table,
                                                     const char *directory);
