@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <optional>
 #include <string>
 #include <utility>
@@ -224,10 +223,13 @@ void recognises_the_layout_from_the_first_record() {
 }
 
 // The module's field conversions against this C runtime's own, in the "C"
-// locale: the odd syntaxes, every short decimal text, random texts.
-void converts_fields_as_the_c_runtime_does() {
+// locale, for every short plain decimal text, where the C runtimes agree.
+// The other forms (exponents, hexadecimal, inf, nan) follow glibc's rules
+// on every build: the Linux tests hold them to glibc, and the cross-check
+// holds the DLLs' tables to the Linux modules' bits.
+void converts_plain_decimals_as_the_c_runtime_does() {
     std::size_t differences = 0;
-    auto compare = [&](const std::string &text) {
+    sao_test::for_each_short_decimal_text([&](const std::string &text) {
         stars_sao::field_text field{text.data(), text.size()};
         double value = -12345.0;
         bool scanned = stars_sao::scan_double(field, value);
@@ -240,21 +242,7 @@ void converts_fields_as_the_c_runtime_does() {
         if (!same && ++differences <= 10) {
             std::fprintf(stderr, "field \"%s\" converts differently\n", text.c_str());
         }
-    };
-    for (const std::string &text : sao_test::odd_syntaxes) {
-        compare(text);
-    }
-    sao_test::for_each_short_decimal_text(compare);
-    std::string text;
-    std::mt19937 random(20261222);
-    const std::string anything = "0123456789 .-+eExXpPaAfFiInNtTyY(),_\t";
-    for (int round = 0; round < 100000; ++round) {
-        text.clear();
-        for (std::size_t k = random() % (stars_sao::max_field_width + 1); k > 0; --k) {
-            text.push_back(anything[random() % anything.size()]);
-        }
-        compare(text);
-    }
+    });
     check(differences == 0, std::to_string(differences) + " field texts convert differently");
 }
 
@@ -329,7 +317,7 @@ int main(int argc, char **argv) {
     a_failed_open_reports_once_and_leaves_the_header_alone();
     recognises_the_layout_from_the_first_record();
     carries_its_version_record(argv[1]);
-    converts_fields_as_the_c_runtime_does();
+    converts_plain_decimals_as_the_c_runtime_does();
 
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
