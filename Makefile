@@ -131,7 +131,7 @@ docs: build
 format:
 	clang-format -i include/*.h src/*.cpp src/*.hpp tests/*.cpp tests/*.c tests/*.h \
 	  tests/support/*.cpp tests/support/*.hpp tests/fuzz/*.cpp tests/windows/*.cpp \
-	  tests/cross_build/*.cpp bench/*.cpp bench/*.hpp \
+	  tests/windows/*.c tests/cross_build/*.cpp bench/*.cpp bench/*.hpp \
 	  tools/probe/*.cpp tools/probe/*.hpp tools/catalogue/*.cpp tools/catalogue/*.hpp
 
 clean:
