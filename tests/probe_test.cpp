@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -373,6 +374,87 @@ TEST_F(StarsProbe, HelpForTheProgramAndEveryCommand) {
     sao_test::program_result run = probe({"--help"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_THAT(run.out, HasSubstr("SYNTHETIC"));
+}
+
+// The program's help lists the commands that it runs: each one listed has a
+// help of its own, under both spellings of the option.  Run bare, the
+// program gives the same text as its usage, on standard error.
+TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
+    sao_test::program_result help = probe({"--help"});
+    ASSERT_EQ(help.exit_status, 0);
+    sao_test::program_result bare = probe({});
+    EXPECT_EQ(bare.exit_status, 2);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, help.out);
+
+    std::istringstream lines(help.out.substr(help.out.find("commands:\n") + 10));
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        listed.push_back(name);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"summary", "dump", "check", "chart", "sample"}));
+    for (const std::string &command : listed) {
+        sao_test::program_result long_help = probe({command, "--help"});
+        sao_test::program_result short_help = probe({command, "-h"});
+        EXPECT_EQ(long_help.exit_status, 0) << command;
+        EXPECT_THAT(long_help.out, StartsWith("usage: stars-probe " + command + " DIR")) << command;
+        EXPECT_EQ(short_help.exit_status, 0) << command;
+        EXPECT_EQ(short_help.out, long_help.out) << command;
+    }
+}
+
+// A word that is not a command runs none, whatever follows it: given what
+// sample takes, no catalogue is written.
+TEST_F(StarsProbe, AnUnknownCommandRunsNone) {
+    for (const char *name :
+         {"frobnicate", "Summary", "summar", "samples", "help", "-x", "--force", ""}) {
+        sao_test::program_result run =
+            probe({name, directory(), "--count", "3", "--seed", "1", "--force"});
+        EXPECT_EQ(run.exit_status, 2) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_EQ(run.err, "stars-probe: unknown command " + std::string(name) +
+                               " (stars-probe --help lists them)\n");
+        EXPECT_FALSE(fs::exists(scratch.catalogue())) << name;
+    }
+}
+
+// Each option is taken by the commands whose help names it and refused by
+// every other command.  The help after it ends each run before any work.
+TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
+    struct case_ {
+        std::vector<std::string> option; // the option and its value
+        std::vector<std::string> taken_by;
+    } cases[] = {
+        {{"--module", "stars_SAO.so"}, {"summary", "dump", "chart"}},
+        {{"--format", "json"}, {"dump"}},
+        {{"--sao", "3"}, {"dump"}},
+        {{"--max", "3"}, {"check"}},
+        {{"-o", "sky.svg"}, {"chart"}},
+        {{"--limit", "6"}, {"chart"}},
+        {{"--count", "3"}, {"sample"}},
+        {{"--seed", "2"}, {"sample"}},
+        {{"--force"}, {"sample"}},
+    };
+    for (const std::string command : {"summary", "dump", "check", "chart", "sample"}) {
+        for (const case_ &c : cases) {
+            std::vector<std::string> arguments{command, directory()};
+            arguments.insert(arguments.end(), c.option.begin(), c.option.end());
+            arguments.push_back("--help");
+            sao_test::program_result run = probe(arguments);
+            const std::string &option = c.option[0];
+            if (std::find(c.taken_by.begin(), c.taken_by.end(), command) != c.taken_by.end()) {
+                EXPECT_EQ(run.exit_status, 0) << command << ' ' << option << ": " << run.err;
+                EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + command + " "));
+            } else {
+                EXPECT_EQ(run.exit_status, 2) << command << ' ' << option;
+                EXPECT_THAT(run.err, HasSubstr("unknown option " + option + " for " + command))
+                    << run.err;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -62,9 +62,4 @@ star_table::~star_table() {
     std::free(header_.stars);
 }
 
-const char *class_name(std::int32_t spectral_class) {
-    static constexpr const char *names[] = {"B", "A", "F", "G", "K", "M"};
-    return spectral_class >= 0 && spectral_class < 6 ? names[spectral_class] : "other";
-}
-
 } // namespace stars_probe

@@ -54,7 +54,4 @@ private:
     bool handed_over_ = false;
 };
 
-// The letter of a spectral class code, "other" for the rest.
-const char *class_name(std::int32_t spectral_class);
-
 } // namespace stars_probe

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "sao_layout.hpp"
+#include "spectral_classes.hpp"
+
 namespace stars_probe {
 namespace {
 
@@ -30,10 +33,18 @@ pixel to_page(chart_point p) {
     return {sky_cx + p.x / (2.0 * sqrt2) * sky_rx, sky_cy - p.y / sqrt2 * sky_ry};
 }
 
-// Colours of the spectral classes B, A, F, G, K, M and the rest.
-constexpr std::array<const char *, 7> class_colours = {"#9bb0ff", "#cad7ff", "#f8f7ff", "#fff4ea",
-                                                       "#ffd2a1", "#ffad51", "#9a9a9a"};
-constexpr std::array<const char *, 7> class_labels = {"B", "A", "F", "G", "K", "M", "other"};
+// A colour for each group of spectral classes, indexed as class_labels.
+constexpr std::array<const char *, spectral_class_groups> class_colours = [] {
+    std::array<const char *, spectral_class_groups> colours{};
+    colours[ORVANE_SPECTRAL_B] = "#9bb0ff";
+    colours[ORVANE_SPECTRAL_A] = "#cad7ff";
+    colours[ORVANE_SPECTRAL_F] = "#f8f7ff";
+    colours[ORVANE_SPECTRAL_G] = "#fff4ea";
+    colours[ORVANE_SPECTRAL_K] = "#ffd2a1";
+    colours[ORVANE_SPECTRAL_M] = "#ffad51";
+    colours[ORVANE_SPECTRAL_OTHER] = "#9a9a9a";
+    return colours;
+}();
 
 std::string number(double value, int decimals = 1) {
     char text[32];
@@ -96,11 +107,11 @@ void write_legend(std::ostream &out) {
     double y = sky_cy + sky_ry + 60;
     out << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"18\" fill=\"#c8d2e6\">\n";
     out << "<text x=\"80\" y=\"" << number(y) << "\">spectral class</text>\n";
-    for (std::size_t c = 0; c < class_colours.size(); ++c) {
-        double x = 260 + 90.0 * static_cast<double>(c);
+    for (std::size_t group = 0; group < spectral_class_groups; ++group) {
+        double x = 260 + 90.0 * static_cast<double>(group);
         out << "<circle cx=\"" << number(x) << "\" cy=\"" << number(y - 6) << "\" r=\"7\" fill=\""
-            << class_colours[c] << "\"/><text x=\"" << number(x + 14) << "\" y=\"" << number(y)
-            << "\">" << class_labels[c] << "</text>\n";
+            << class_colours[group] << "\"/><text x=\"" << number(x + 14) << "\" y=\"" << number(y)
+            << "\">" << class_labels[group] << "</text>\n";
     }
     out << "<text x=\"1000\" y=\"" << number(y) << "\">magnitude</text>\n";
     for (int m = 0; m <= 12; m += 3) {
@@ -147,33 +158,33 @@ void write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
     // disc's markup short.
     std::vector<const orvane_star *> shown;
     for (const orvane_star &star : stars) {
-        if (star.magnitude < magnitude_limit && star.magnitude != 99.9) {
+        if (star.magnitude < magnitude_limit && star.magnitude != stars_sao::unknown_magnitude) {
             shown.push_back(&star);
         }
     }
-    auto class_of = [](const orvane_star *star) {
-        return star->spectral_class >= 0 && star->spectral_class < 6 ? star->spectral_class : 6;
-    };
+    auto group_of = [](const orvane_star *star) { return class_group(star->spectral_class); };
     std::stable_sort(shown.begin(), shown.end(), [&](const orvane_star *a, const orvane_star *b) {
         double faint_a = std::floor(a->magnitude), faint_b = std::floor(b->magnitude);
-        return faint_a != faint_b ? faint_a > faint_b : class_of(a) < class_of(b);
+        return faint_a != faint_b ? faint_a > faint_b : group_of(a) < group_of(b);
     });
     out << "<g id=\"stars\">\n";
-    int open_class = -1;
+    bool group_open = false;
+    std::size_t open_group = 0;
     double open_magnitude = 0.0;
     for (const orvane_star *star : shown) {
-        int c = class_of(star);
-        if (c != open_class || std::floor(star->magnitude) != open_magnitude) {
-            out << (open_class >= 0 ? "</g>\n" : "") << "<g class=\"" << class_labels[c]
-                << "\" fill=\"" << class_colours[c] << "\">\n";
-            open_class = c;
+        std::size_t group = group_of(star);
+        if (!group_open || group != open_group || std::floor(star->magnitude) != open_magnitude) {
+            out << (group_open ? "</g>\n" : "") << "<g class=\"" << class_labels[group]
+                << "\" fill=\"" << class_colours[group] << "\">\n";
+            group_open = true;
+            open_group = group;
             open_magnitude = std::floor(star->magnitude);
         }
         pixel p = to_page(hammer_aitoff(star->ra, star->dec));
         out << "<circle cx=\"" << number(p.x, 2) << "\" cy=\"" << number(p.y, 2) << "\" r=\""
             << number(disc_radius(star->magnitude), 2) << "\"/>\n";
     }
-    out << (open_class >= 0 ? "</g>\n" : "") << "</g>\n";
+    out << (group_open ? "</g>\n" : "") << "</g>\n";
     write_legend(out);
     out << "</svg>\n";
 }

@@ -1,0 +1,45 @@
+// stars-probe's commands: what each one does with the options the command
+// line gave it, and how they end.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module_table.hpp"
+
+namespace stars_probe {
+
+// Exit statuses.
+inline constexpr int exit_clean = 0;    // done; for check, a clean file
+inline constexpr int exit_findings = 1; // check found something to fix
+inline constexpr int exit_trouble = 2;  // a usage error or a failure
+
+// Prints "stars-probe: MESSAGE" on standard error and ends the program with
+// exit_trouble.
+[[noreturn]] void fail(const std::string &message);
+
+// What the command line gave; each command reads the fields of its options.
+struct command_options {
+    std::string directory;
+    std::string module = default_module_path();
+    std::string format = "csv";
+    std::vector<long> sao_numbers;
+    std::size_t max_listed = 20;
+    std::string output;
+    double limit = INFINITY;
+    std::size_t count = 258'997;
+    std::uint64_t seed = 1;
+    bool force = false;
+};
+
+// The commands; each returns the program's exit status.
+int summary(const command_options &o);
+int dump(const command_options &o);
+int check(const command_options &o);
+int chart(const command_options &o);
+int sample(const command_options &o);
+
+} // namespace stars_probe
