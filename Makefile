@@ -1,9 +1,11 @@
 # Build, test and measure stars_SAO on both Linux targets.
 #
 #   make setup   install the toolchains and libraries (as root, Debian)
+#   make check   the 64-bit build and its tests: the quick edit-compile-test loop
 #   make test    configure, build and test the 32-bit and 64-bit modules, the
 #                Windows DLLs under Wine, the four builds against each other,
-#                the same under the sanitizers, then fuzz the reader
+#                the same under the sanitizers, then fuzz the reader; and the
+#                format of every C and C++ file
 #   make bench   time the module against the plain reading and the floor
 #   make demo    stars-probe on a synthetic sample catalogue: summary, check, chart
 #   make docs    the chart in the README, as PNG
@@ -21,12 +23,12 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEBIAN_PACKAGES := cmake g++ g++-multilib googletest libgtest-dev \
                    libbenchmark-dev libbenchmark-dev:i386 locales \
-                   valgrind libc6-dbg:i386 clang-14 libclang-rt-14-dev librsvg2-bin \
+                   valgrind libc6-dbg:i386 clang-14 clang-format libclang-rt-14-dev librsvg2-bin \
                    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
                    wine wine64 wine32:i386
 GERMAN_LOCALE   := de_DE.UTF-8
 
-.PHONY: all setup test build windows cross-check sanitize fuzz bench demo docs format clean
+.PHONY: all setup check test build windows cross-check sanitize fuzz bench demo docs format format-check clean
 
 all: build
 
@@ -55,11 +57,17 @@ build: setup
 	  cmake --build --preset $$preset -j $(JOBS); \
 	done
 
+# The quick loop: the 64-bit module and its tests, nothing else.
+check: setup
+	@cmake --preset linux-x64 >/dev/null
+	@cmake --build --preset linux-x64 -j $(JOBS)
+	@ctest --preset linux-x64 -j $(JOBS)
+
 test: build
 	@set -e; for preset in $(PRESETS); do \
 	  ctest --preset $$preset -j $(JOBS); \
 	done
-	@$(MAKE) --no-print-directory windows cross-check sanitize fuzz
+	@$(MAKE) --no-print-directory windows cross-check sanitize fuzz format-check
 
 # The DLLs, cross-built with mingw-w64 and tested under Wine.
 windows: setup
@@ -128,11 +136,15 @@ docs: build
 	$(PROBE) chart build/demo -o build/demo/sky-8.svg --limit 8
 	rsvg-convert -w 1400 build/demo/sky-8.svg -o docs/sky-chart.png
 
+# Every C and C++ file that git knows of, the header included.
+FORMATTED_FILES = $(shell git ls-files '*.c' '*.h' '*.cpp' '*.hpp')
+
 format:
-	clang-format -i include/*.h src/*.cpp src/*.hpp tests/*.cpp tests/*.c tests/*.h \
-	  tests/support/*.cpp tests/support/*.hpp tests/fuzz/*.cpp tests/windows/*.cpp \
-	  tests/windows/*.c tests/cross_build/*.cpp bench/*.cpp bench/*.hpp \
-	  tools/probe/*.cpp tools/probe/*.hpp tools/catalogue/*.cpp tools/catalogue/*.hpp
+	clang-format -i $(FORMATTED_FILES)
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMATTED_FILES)
+	@echo "format-check: $(words $(FORMATTED_FILES)) files as .clang-format lays them out"
 
 clean:
 	rm -rf build

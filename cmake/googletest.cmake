@@ -1,6 +1,5 @@
 # GoogleTest built from Debian's sources (package googletest), so that the
 # 32-bit build gets a 32-bit library with the same flags as the tests.
-set(STARS_SAO_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
 if(NOT EXISTS "${STARS_SAO_GOOGLETEST_SOURCE}/CMakeLists.txt")
   message(FATAL_ERROR "GoogleTest sources not found in ${STARS_SAO_GOOGLETEST_SOURCE}: "
                       "run 'make setup' (Debian package googletest)")

@@ -1,4 +1,16 @@
-# Settings that every target of the project shares.
+# The project's options, all of them, and the settings that every target of
+# the project shares.
+
+option(STARS_SAO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+option(STARS_SAO_BUILD_TESTS "Build the tests" ON)
+option(STARS_SAO_BUILD_BENCHMARKS "Build the benchmarks" ON)
+option(STARS_SAO_FUZZ "Build the libFuzzer target (clang) instead of the tests" OFF)
+option(STARS_SAO_VALGRIND_TESTS "Run the host-level tests under valgrind too" OFF)
+set(STARS_SAO_SANITIZE "" CACHE STRING
+    "Sanitizers to build with (address,undefined or thread); empty for none")
+set(STARS_SAO_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+set(STARS_SAO_WINEPREFIX "${PROJECT_SOURCE_DIR}/build/wine-prefix" CACHE PATH
+    "Wine prefix for the Windows builds' tests")
 
 # IEEE double arithmetic with each operation rounded on its own: no fused
 # multiply-add, no reassociation, so the 32-bit and 64-bit builds give the
@@ -18,8 +30,6 @@ endfunction()
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 
 # Sanitizer builds: every target, the module included, instrumented alike.
-set(STARS_SAO_SANITIZE "" CACHE STRING
-    "Sanitizers to build with (address,undefined or thread); empty for none")
 if(STARS_SAO_SANITIZE)
   add_compile_options(-fsanitize=${STARS_SAO_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
