@@ -1,6 +1,8 @@
 // Times the module's call on a full-size synthetic catalogue against the
 // plain stdio reading and against the floor of just reading the file, and
-// prints how they compare.  Run through `make bench`.
+// the same call on a catalogue whose every field is in an odd form
+// (exponents, hexadecimal numbers, infinities, NaNs), and prints how they
+// compare.  Run through `make bench`.
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +13,9 @@
 
 #include "catalogue_writer.hpp"
 #include "heap_meter.hpp"
-#include "module_host.hpp"
 #include "plain_stdio_reading.hpp"
 #include "scratch_directory.hpp"
+#include "stars_module.hpp"
 
 namespace {
 
@@ -36,13 +38,18 @@ void count_stars(benchmark::State &state, std::size_t count) {
 }
 
 void module_call(benchmark::State &state, const bench_catalogue &catalogue) {
-    sao_test::loaded_module module;
+    stars_host::stars_module module;
+    std::string error;
+    if (!module.load(STARS_SAO_MODULE_PATH, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     std::size_t count = 0;
     std::size_t peak_beyond_table = 0;
     for (auto _ : state) {
         orvane_stars_table header{};
         sao_bench::heap_meter_reset();
-        count = static_cast<std::size_t>(module.read()(&header, catalogue.prefix.c_str()));
+        count = static_cast<std::size_t>(module.entry_point()(&header, catalogue.prefix.c_str()));
         std::size_t peak = sao_bench::heap_meter_peak();
         std::size_t table = count * sizeof(orvane_star);
         peak_beyond_table = peak > table ? peak - table : 0;
@@ -83,6 +90,7 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         auto module = seconds_.find("module_call");
+        auto odd_forms = seconds_.find("module_call_odd_forms");
         auto floor = seconds_.find("floor_stdio_blocks");
         auto plain = seconds_.find("plain_stdio_reading");
         if (module != seconds_.end() && floor != seconds_.end()) {
@@ -90,6 +98,10 @@ public:
         }
         if (module != seconds_.end() && plain != seconds_.end()) {
             std::printf("plain stdio reading / module: %6.1f x\n", plain->second / module->second);
+        }
+        if (module != seconds_.end() && odd_forms != seconds_.end()) {
+            std::printf("odd forms / module call:      %6.2f x\n",
+                        odd_forms->second / module->second);
         }
     }
 
@@ -107,8 +119,15 @@ int main(int argc, char **argv) {
     bench_catalogue catalogue;
     // SYNTHETIC stars in the catalogue's exact layout, not the real catalogue.
     sao_catalogue::write_synthetic_catalogue(catalogue.directory.catalogue(), catalogue_records, 1);
+    // The same stars with every field in a form that the fast paths leave to
+    // the general converter.
+    bench_catalogue odd_forms;
+    sao_catalogue::write_odd_form_catalogue(odd_forms.directory.catalogue(), catalogue_records, 1);
 
     benchmark::RegisterBenchmark("module_call", module_call, std::cref(catalogue))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("module_call_odd_forms", module_call, std::cref(odd_forms))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("plain_stdio_reading", yardstick, std::cref(catalogue),

@@ -9,8 +9,6 @@ option(STARS_SAO_VALGRIND_TESTS "Run the host-level tests under valgrind too" OF
 set(STARS_SAO_SANITIZE "" CACHE STRING
     "Sanitizers to build with (address,undefined or thread); empty for none")
 set(STARS_SAO_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
-set(STARS_SAO_WINEPREFIX "${PROJECT_SOURCE_DIR}/build/wine-prefix" CACHE PATH
-    "Wine prefix for the Windows builds' tests")
 
 # IEEE double arithmetic with each operation rounded on its own: no fused
 # multiply-add, no reassociation, so the 32-bit and 64-bit builds give the
@@ -24,6 +22,12 @@ function(stars_sao_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# Windows programs carry their C++ runtime, libgcc and winpthreads inside
+# them, so that Wine (or a Windows host) needs no MinGW DLLs beside them.
+if(WIN32)
+  add_link_options(-static)
+endif()
 
 # 64-bit file offsets on the 32-bit build too: catalogues and test files may
 # be longer than 2 GiB.

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "catalogue_writer.hpp"
 #include "foreign_files.hpp"
@@ -45,6 +46,11 @@ TEST_F(ModuleCall, ReturnsEveryRecordAsThePlainReadingDoes) {
     records[11].set(field::magnitude, "    ").set(field::ra_seconds, "1.5e01");
     records[12].set(field::dec_degrees, "-x").set(field::spectral_subclass, "+");
     records[13].put(160, std::string(1, '\0'));
+    // A text-mode read (Windows' fopen "r") would drop carriage returns and
+    // stop at a Ctrl-Z, moving every record after them.
+    records[14].put(90, "\r\r\r");
+    records[15].put(120, "\x1a");
+    records[16].put(204, "\r");
     std::string bytes = sao_catalogue::catalogue_bytes(records) + std::string(100, '9');
     sao_catalogue::write_file(scratch.catalogue(), bytes);
 
@@ -131,6 +137,7 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
         {"", 1},
         {"cat", 2},
         {"./", 1},
+#if !defined(_WIN32) // Windows' ANSI paths stop at MAX_PATH
         // Far longer than any fixed path buffer, and still a valid path.
         {[] {
              std::string d;
@@ -139,6 +146,7 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
              return d;
          }(),
          1},
+#endif
     };
     for (const case_ &c : cases) {
         host_header header = patterned_header();
@@ -153,40 +161,45 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
 }
 
 // Every way the catalogue can fail to open: one message line per call,
-// result 0, and the host's header exactly as it was.
+// result 0, and the host's header exactly as it was.  Devices, FIFOs and
+// symbolic links are POSIX's: on Windows those rows are left out.
 TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
     fs::create_directory(scratch.path() / "as_directory");
     fs::create_directory(scratch.path() / "as_directory" / "SAO");
+    std::string too_long = scratch.prefix();
+    while (too_long.size() < 10000) {
+        too_long += "x/";
+    }
+    const std::string prefix = scratch.prefix();
+    const std::string missing = prefix + "missing/";
+    const std::string directory = prefix + "as_directory/";
+
+    struct case_ {
+        const char *what;
+        bool null_table;
+        const char *directory;
+    };
+    std::vector<case_> cases = {
+        {"no such file", false, missing.c_str()},
+        {"a directory named SAO", false, directory.c_str()},
+        {"a path longer than the system takes", false, too_long.c_str()},
+        {"no directory", false, nullptr},
+        {"no table", true, prefix.c_str()},
+    };
+#if !defined(_WIN32)
     fs::create_directory(scratch.path() / "as_device");
     fs::create_symlink("/dev/zero", scratch.path() / "as_device" / "SAO");
     fs::create_directory(scratch.path() / "as_fifo");
     ASSERT_EQ(mkfifo((scratch.path() / "as_fifo" / "SAO").c_str(), 0600), 0);
     fs::create_directory(scratch.path() / "as_loop");
     fs::create_symlink("SAO", scratch.path() / "as_loop" / "SAO");
-    std::string too_long = scratch.prefix();
-    while (too_long.size() < 10000) {
-        too_long += "x/";
-    }
-    const std::string missing = scratch.prefix() + "missing/";
-    const std::string directory = scratch.prefix() + "as_directory/";
-    const std::string device = scratch.prefix() + "as_device/";
-    const std::string fifo = scratch.prefix() + "as_fifo/";
-    const std::string loop = scratch.prefix() + "as_loop/";
-
-    struct case_ {
-        const char *what;
-        bool null_table;
-        const char *directory;
-    } cases[] = {
-        {"no such file", false, missing.c_str()},
-        {"a directory named SAO", false, directory.c_str()},
-        {"a device", false, device.c_str()},
-        {"a FIFO without a writer", false, fifo.c_str()},
-        {"a symbolic link to itself", false, loop.c_str()},
-        {"a path longer than the system takes", false, too_long.c_str()},
-        {"no directory", false, nullptr},
-        {"no table", true, scratch.prefix().c_str()},
-    };
+    const std::string device = prefix + "as_device/";
+    const std::string fifo = prefix + "as_fifo/";
+    const std::string loop = prefix + "as_loop/";
+    cases.push_back({"a device", false, device.c_str()});
+    cases.push_back({"a FIFO without a writer", false, fifo.c_str()});
+    cases.push_back({"a symbolic link to itself", false, loop.c_str()});
+#endif
     sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(2, 9));
     for (const case_ &c : cases) {
         host_header header = patterned_header();

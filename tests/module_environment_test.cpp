@@ -3,17 +3,18 @@
 // host whose standard output is wide-oriented.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <cwchar>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#if !defined(_WIN32)
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "catalogue_writer.hpp"
 #include "host_checks.hpp"
@@ -34,6 +35,9 @@ protected:
 // A regular file that cannot be read: sysfs reports the loopback device's
 // speed as a 4096-byte file, and every read of it fails with EINVAL.
 TEST_F(ModuleEnvironment, AFileWhoseReadsFailIsAReadError) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs sysfs, which Windows does not have";
+#else
     const fs::path unreadable = "/sys/class/net/lo/speed";
     std::error_code error;
     if (!fs::is_regular_file(unreadable, error) || fs::file_size(unreadable, error) < 205) {
@@ -45,12 +49,16 @@ TEST_F(ModuleEnvironment, AFileWhoseReadsFailIsAReadError) {
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.output, "SAO read Error\n");
     EXPECT_TRUE(sao_test::untouched(header));
+#endif
 }
 
 // Another process holds a write lease on the catalogue (as a file server's
 // oplock does) and gives it up a moment after it is asked to.  The call
 // waits for that, as a plain open does, and reads the file.
 TEST_F(ModuleEnvironment, WaitsForALeaseOnTheCatalogueToBeGivenUp) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs fork and F_SETLEASE, which Windows does not have";
+#else
     sao_catalogue::write_catalogue(scratch.catalogue(), sao_catalogue::synthetic_records(50, 2));
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -96,11 +104,15 @@ TEST_F(ModuleEnvironment, WaitsForALeaseOnTheCatalogueToBeGivenUp) {
     if (outcome.result > 0) {
         std::free(header.table.stars);
     }
+#endif
 }
 
 // A host that writes with wprintf has a wide-oriented standard output, on
 // which glibc's puts writes nothing: the message must still reach it.
 TEST_F(ModuleEnvironment, ReportsOnAWideOrientedStandardOutput) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs fork and glibc's stream orientation, which Windows does not have";
+#else
     const std::string missing = scratch.prefix() + "missing/";
     std::string output = sao_test::run_in_child([&] {
         // The test program has written to stdout already, which fixed its
@@ -112,6 +124,7 @@ TEST_F(ModuleEnvironment, ReportsOnAWideOrientedStandardOutput) {
         return sao_test::call_module(&header.table, missing.c_str()).output;
     });
     EXPECT_EQ(output, "SAO open Error\n");
+#endif
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include "catalogue_writer.hpp"
 #include "host_checks.hpp"
@@ -15,6 +17,8 @@
 #include "scratch_directory.hpp"
 
 namespace {
+
+#if !defined(_WIN32)
 
 namespace fs = std::filesystem;
 
@@ -49,11 +53,16 @@ std::string call_with_capped_memory(const std::string &directory) {
     });
 }
 
+#endif
+
 // Sparse files after their first record: their lengths cost no disk.  A 32-bit length would see the
 // first one as two records and succeed; 64-bit offsets see 20 million, too
 // many for the capped process.  The second overflows a 32-bit address space
 // outright, the third cannot be counted in the header's 32-bit count.
 TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs setrlimit and fork, which Windows does not have";
+#else
     struct case_ {
         const char *what;
         std::uint64_t length;
@@ -72,6 +81,7 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
             "result 0, output \"SAO memory Error\n\", header untouched, descriptors as before")
             << c.what;
     }
+#endif
 }
 
 } // namespace

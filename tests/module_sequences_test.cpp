@@ -4,10 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <string>
-#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <malloc.h>
 #include <unistd.h>
+#endif
 
 #include "host_checks.hpp"
 #include "module_host.hpp"
@@ -76,7 +77,9 @@ TEST_F(ModuleSequence, ThousandsOfCallsLeaveMemoryAndDescriptorsFlat) {
     orvane_stars_table_read_fn read = sao_test::stars_table_read();
     const std::string directory = scratch.prefix();
     std::size_t descriptors = sao_test::open_descriptors();
+#if !defined(_WIN32)
     std::size_t heap_in_use = mallinfo2().uordblks;
+#endif
     constexpr int call_count = 3000;
     for (int call = 0; call < call_count; ++call) {
         orvane_stars_table table{};
@@ -84,7 +87,10 @@ TEST_F(ModuleSequence, ThousandsOfCallsLeaveMemoryAndDescriptorsFlat) {
         std::free(table.stars);
     }
     EXPECT_EQ(sao_test::open_descriptors(), descriptors);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(_WIN32)
+    // msvcrt's heap has no glibc-style books; the Windows tests' UCRT host
+    // walks it instead.
+#elif !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers' allocators keep their own books; glibc's are exact.
     constexpr std::size_t settling = 1024; // under one byte a call
     EXPECT_LE(mallinfo2().uordblks, heap_in_use + settling);
@@ -96,6 +102,7 @@ TEST_F(ModuleSequence, ThousandsOfCallsLeaveMemoryAndDescriptorsFlat) {
 // The file taken away or made unreadable between two calls.
 TEST_F(ModuleSequence, TheCatalogueRemovedOrMadeUnreadableBetweenCalls) {
     good_call();
+#if !defined(_WIN32) // permission bits and setuid are POSIX's
     std::filesystem::permissions(scratch.catalogue(), std::filesystem::perms::none);
     // The directory stays open to everyone, so that only the file's own
     // permissions stop the read.
@@ -115,6 +122,7 @@ TEST_F(ModuleSequence, TheCatalogueRemovedOrMadeUnreadableBetweenCalls) {
                (sao_test::untouched(header) ? "header untouched" : "header written");
     });
     EXPECT_EQ(unreadable, "result 0, output SAO open Error\nheader untouched");
+#endif
 
     std::filesystem::remove(scratch.catalogue());
     host_header header = patterned_header();

@@ -1,58 +1,29 @@
 // Writes the same catalogue on every build (well-formed records, and the
 // realistic malformed fields: blank, letters, a number followed by other
-// characters, a lone sign or point), reads it through the module loaded as
-// a host loads it, and prints every star's fields as bits.  The four builds'
-// outputs must be identical.
+// characters, a lone sign or point; then records whose every field is in a
+// form the catalogue never uses: exponents, hexadecimal numbers, infinities
+// and NaNs), reads it through the module loaded as a host loads it, and
+// prints every star's fields as bits.  The four builds' outputs must be
+// identical.
 //
 //   table_dump MODULE
 
 #if defined(_WIN32)
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "catalogue_writer.hpp"
 #include "orvane_stars_table.h"
-
-namespace {
-
-orvane_stars_table_read_fn load(const char *path) {
-#if defined(_WIN32)
-    HMODULE module = LoadLibraryA(path);
-    return module == nullptr
-               ? nullptr
-               : reinterpret_cast<orvane_stars_table_read_fn>(
-                     reinterpret_cast<void *>(GetProcAddress(module, "orvane_stars_table_read")));
-#else
-    void *module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    return module == nullptr ? nullptr
-                             : reinterpret_cast<orvane_stars_table_read_fn>(
-                                   dlsym(module, "orvane_stars_table_read"));
-#endif
-}
-
-unsigned long process_id() {
-#if defined(_WIN32)
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
-}
-
-} // namespace
+#include "scratch_directory.hpp"
+#include "stars_module.hpp"
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -62,9 +33,10 @@ int main(int argc, char **argv) {
 #if defined(_WIN32)
     _setmode(_fileno(stdout), _O_BINARY); // the same bytes as on Linux, no CR LF
 #endif
-    orvane_stars_table_read_fn read = load(argv[1]);
-    if (read == nullptr) {
-        std::fprintf(stderr, "cannot load %s\n", argv[1]);
+    stars_host::stars_module module;
+    std::string error;
+    if (!module.load(argv[1], error)) {
+        std::fprintf(stderr, "table_dump: %s\n", error.c_str());
         return 1;
     }
     using sao_catalogue::field;
@@ -86,14 +58,14 @@ int main(int argc, char **argv) {
             records[next++].set(which, padded);
         }
     }
+    // Then as many records again with every field in an odd form.
+    std::vector<sao_catalogue::catalogue_record> odd = sao_catalogue::odd_form_records(3000, 78);
+    records.insert(records.end(), odd.begin(), odd.end());
 
-    std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("stars_SAO.dump." + std::to_string(process_id()));
-    std::filesystem::create_directories(directory);
-    sao_catalogue::write_catalogue(directory / "SAO", records);
-    std::string prefix = directory.string() + "/";
+    sao_test::scratch_directory directory;
+    sao_catalogue::write_catalogue(directory.catalogue(), records);
     orvane_stars_table table{};
-    std::int32_t count = read(&table, prefix.c_str());
+    std::int32_t count = module.entry_point()(&table, directory.prefix().c_str());
     std::fflush(stdout);
     std::printf("count %" PRId32 "\n", count);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -104,7 +76,5 @@ int main(int argc, char **argv) {
                     s.spectral_class, s.spectral_subclass);
     }
     std::free(table.stars);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-    return count == 3000 ? 0 : 1;
+    return count == static_cast<std::int32_t>(records.size()) ? 0 : 1;
 }

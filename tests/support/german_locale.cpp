@@ -5,9 +5,15 @@
 
 namespace sao_test {
 
+#if defined(_WIN32)
+constexpr const char *german_locale = "German_Germany.1252";
+#else
+constexpr const char *german_locale = "de_DE.UTF-8";
+#endif
+
 void german_locale_environment::SetUp() {
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-        << "the de_DE.UTF-8 locale is missing: run 'make setup'";
+    ASSERT_NE(std::setlocale(LC_ALL, german_locale), nullptr)
+        << "the " << german_locale << " locale is missing: run 'make setup'";
     double value = 0.0;
     ASSERT_EQ(std::sscanf("9.5", "%lf", &value), 1);
     ASSERT_EQ(value, 9.0)

@@ -6,7 +6,8 @@
 
 namespace sao_test {
 
-// Sets the process's locale to de_DE.UTF-8 and checks that it took hold:
+// Sets the process's locale to German (de_DE.UTF-8; on Windows the C
+// runtime's German_Germany.1252) and checks that it took hold:
 // sscanf must now read "9.5" as 9.  Fails the whole program otherwise.
 class german_locale_environment : public ::testing::Environment {
 public:

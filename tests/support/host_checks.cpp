@@ -5,8 +5,12 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace sao_test {
 
@@ -68,6 +72,17 @@ void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star>
     }
 }
 
+#if defined(_WIN32)
+
+// The handles a Windows process has open: files among them.
+std::size_t open_descriptors() {
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return handles;
+}
+
+#else
+
 std::size_t open_descriptors() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto &entry :
@@ -104,5 +119,7 @@ std::string run_in_child(const std::function<std::string()> &call) {
     }
     return description;
 }
+
+#endif
 
 } // namespace sao_test

@@ -34,11 +34,21 @@ bool untouched(const host_header &header);
 // The stars' fields, bit for bit.
 void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star> &expected);
 
-// The descriptors this process has open.
+// The descriptors this process has open (on Windows, its handles).
 std::size_t open_descriptors();
 
+#if !defined(_WIN32)
 // Runs `call` in a child process and returns what it returned, with a note
 // appended when the child did not end normally.
 std::string run_in_child(const std::function<std::string()> &call);
+#endif
+
+// Tests of what only a POSIX system has (FIFOs, devices, fork, setuid,
+// glibc's allocator) skip themselves on Windows with this.
+#if defined(_WIN32)
+#define SAO_SKIP_ON_WINDOWS(what) GTEST_SKIP() << "needs " what ", which Windows does not have"
+#else
+#define SAO_SKIP_ON_WINDOWS(what) static_cast<void>(0)
+#endif
 
 } // namespace sao_test

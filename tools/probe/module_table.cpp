@@ -1,7 +1,5 @@
 #include "module_table.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,29 +20,6 @@ std::string default_module_path() {
         return installed.lexically_normal().string();
     }
     return beside.string();
-}
-
-stars_module::~stars_module() {
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
-}
-
-bool stars_module::load(const std::string &path, std::string &error) {
-    // A bare name would be looked up in the library path, not beside us.
-    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        error = "cannot load the module " + path + ": " + dlerror();
-        return false;
-    }
-    void *symbol = dlsym(handle_, "orvane_stars_table_read");
-    if (symbol == nullptr) {
-        error = "the module " + path + " has no entry point orvane_stars_table_read";
-        return false;
-    }
-    read_ = reinterpret_cast<orvane_stars_table_read_fn>(symbol);
-    return true;
 }
 
 star_table::star_table(orvane_stars_table_read_fn entry_point, const std::string &directory) {

@@ -6,29 +6,14 @@
 #include <string>
 
 #include "orvane_stars_table.h"
+#include "stars_module.hpp"
 
 namespace stars_probe {
 
+using stars_host::stars_module;
+
 // The module built or installed beside this program.
 std::string default_module_path();
-
-class stars_module {
-public:
-    stars_module() = default;
-    stars_module(const stars_module &) = delete;
-    stars_module &operator=(const stars_module &) = delete;
-    ~stars_module();
-
-    // Loads the module and finds its entry point; on failure returns false
-    // and says why in `error`.
-    bool load(const std::string &path, std::string &error);
-
-    orvane_stars_table_read_fn entry_point() const { return read_; }
-
-private:
-    void *handle_ = nullptr;
-    orvane_stars_table_read_fn read_ = nullptr;
-};
 
 // What one call gave: the result, and the header with the table it owns.
 class star_table {

@@ -179,6 +179,97 @@ std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t
     return records;
 }
 
+namespace {
+
+// One of `forms`, picked by `random`.
+template <std::size_t n> const char *pick(const char *const (&forms)[n], std::mt19937_64 &random) {
+    return forms[random() % n];
+}
+
+// A form of the whole number `value` (0 to 99) in two columns: its last digit
+// with an exponent letter and no exponent, or a hexadecimal prefix with no
+// digits (no number at all).
+std::string two_column_form(std::int64_t value, std::mt19937_64 &random) {
+    switch (random() % 4) {
+    case 0: return formatted("%de", static_cast<int>(value % 10));
+    case 1: return formatted("%dE", static_cast<int>(value % 10));
+    case 2: return "0x";
+    default: return formatted("%X", static_cast<int>(value % 16)) + "e";
+    }
+}
+
+// Seconds of arc or time (0 to under 60) in `width` columns, given in
+// thousandths.
+std::string seconds_form(std::int64_t thousandths, std::size_t width, std::mt19937_64 &random) {
+    static const char *const extremes[] = {"1e-99",  "2e-320", "9e99", "1e309",
+                                           "5e-324", "-1e-30", "1e23"};
+    static const char *const words[] = {"inf", "-inf",  "INF",    "Inf",    "nan",  "-nan",
+                                        "NaN", "nan()", "nan(1)", "-NaN(x", "+inf", "nanq"};
+    auto whole = static_cast<int>(thousandths / 1000);
+    switch (random() % 8) {
+    case 0: return formatted("%de-1", static_cast<int>(thousandths / 100)); // "593e-1"
+    case 1: return formatted("%dE+0", whole);                               // "59E+0"
+    case 2: return formatted("%d.e%d", whole / 10, 1);                      // "5.e1"
+    case 3: // sixteenths in hexadecimal: "0x3B.8"
+        return width >= 6
+                   ? formatted("0x%X.%X", whole, static_cast<int>(thousandths % 1000 * 16 / 1000))
+                   : formatted("0x%X", whole);
+    case 4: return formatted("0x%Xp-2", whole % 16); // "0xBp-2"
+    case 5: return pick(extremes, random);
+    default: return pick(words, random);
+    }
+}
+
+} // namespace
+
+catalogue_record odd_form_record(std::size_t index, std::uint64_t seed) {
+    star_entry star = synthetic_star(index, seed);
+    star.deleted = false; // every field written
+    catalogue_record record = format_record(star);
+    std::mt19937_64 random(seed * 0xD1B54A32D192ED03ull + index);
+    sexagesimal ra = split(star.ra_milliseconds, 1000);
+    sexagesimal dec = split(star.dec_centiarcseconds, 100);
+
+    static const char *const number_forms[] = {"1e5", "12E+3", "0x1F", "-0x1", "inf",
+                                               "nan", "7e-1",  "0X",   "+1e0"};
+    std::string number = pick(number_forms, random);
+    if (random() % 2 == 0) {
+        number = formatted("0x%X", star.catalogue_number % 0x10000);
+    }
+    record.set(field::catalogue_number, formatted("%6s", number.c_str()));
+
+    static const char *const magnitude_forms[] = {"inf",  "-inf", "nan",  "NaN(", "1e1", "9E-1",
+                                                  "5.e0", "1e+0", "-1e0", "0x.8", "0xAp"};
+    std::string magnitude = pick(magnitude_forms, random);
+    if (random() % 2 == 0) { // the whole magnitude in hexadecimal or with an exponent
+        int whole = static_cast<int>(std::floor(std::fabs(star.magnitude)));
+        magnitude = random() % 2 == 0 ? formatted("0x%X", whole) : formatted("%de0", whole);
+    }
+    record.set(field::magnitude, formatted("%-4s", magnitude.c_str()));
+
+    static const char *const subclass_forms[] = {"e", "x", "i", "n", "p", "E"};
+    record.set(field::spectral_subclass, pick(subclass_forms, random));
+
+    record.set(field::ra_hours, two_column_form(ra.whole, random));
+    record.set(field::ra_minutes, two_column_form(ra.minutes, random));
+    record.set(field::ra_seconds,
+               formatted("%-6s", seconds_form(ra.hundredths_or_thousandths, 6, random).c_str()));
+    record.set(field::dec_degrees, two_column_form(dec.whole, random));
+    record.set(field::dec_minutes, two_column_form(dec.minutes, random));
+    std::string dec_seconds = seconds_form(dec.hundredths_or_thousandths * 10, 5, random);
+    record.set(field::dec_seconds, formatted("%-5s", dec_seconds.substr(0, 5).c_str()));
+    return record;
+}
+
+std::vector<catalogue_record> odd_form_records(std::size_t count, std::uint64_t seed) {
+    std::vector<catalogue_record> records;
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records.push_back(odd_form_record(i, seed));
+    }
+    return records;
+}
+
 std::string catalogue_bytes(std::span<const catalogue_record> records) {
     std::string bytes;
     bytes.reserve(records.size() * record_length);
@@ -205,6 +296,18 @@ void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t co
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     for (std::size_t i = 0; i < count; ++i) {
         catalogue_record record = format_record(synthetic_star(i, seed));
+        out.write(record.bytes().data(), static_cast<std::streamsize>(record_length));
+    }
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+void write_odd_form_catalogue(const std::filesystem::path &file, std::size_t count,
+                              std::uint64_t seed) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < count; ++i) {
+        catalogue_record record = odd_form_record(i, seed);
         out.write(record.bytes().data(), static_cast<std::streamsize>(record_length));
     }
     if (!out.flush()) {

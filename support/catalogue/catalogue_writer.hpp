@@ -78,6 +78,16 @@ star_entry synthetic_star(std::size_t index, std::uint64_t seed);
 // damage.  SYNTHETIC, as synthetic_star.
 std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed);
 
+// Record `index` of a synthetic catalogue (as synthetic_star) with every
+// field that the module converts written in a form that the catalogue never
+// uses but a number's syntax allows: exponents (small, past the largest
+// double, down to the subnormals), hexadecimal numbers, infinities, NaNs
+// with and without a payload, each within its field's width and derived
+// from the star's own values where the width allows.  The same for the same
+// seed.  SYNTHETIC, as synthetic_star.
+catalogue_record odd_form_record(std::size_t index, std::uint64_t seed);
+std::vector<catalogue_record> odd_form_records(std::size_t count, std::uint64_t seed);
+
 // The bytes of a file holding `records` one after the other.
 std::string catalogue_bytes(std::span<const catalogue_record> records);
 
@@ -87,5 +97,8 @@ void write_catalogue(const std::filesystem::path &file, std::span<const catalogu
 // Writes a synthetic catalogue of `count` records to `file`, streaming.
 void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t count,
                                std::uint64_t seed);
+// The same with the records of odd_form_record.
+void write_odd_form_catalogue(const std::filesystem::path &file, std::size_t count,
+                              std::uint64_t seed);
 
 } // namespace sao_catalogue

@@ -1,7 +1,7 @@
 // A plain reading of the catalogue, step by step through stdio: seek to each
 // record, fgets its line, copy each field into its own buffer, convert it
-// with sscanf in the "C" locale.  The tests hold the module to it, and the
-// benchmark times it as the straightforward way of reading the file.
+// with sscanf in the "C" locale.  The tests and the fuzz target hold the
+// module to it.
 #pragma once
 
 #include <filesystem>

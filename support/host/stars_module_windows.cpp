@@ -1,0 +1,91 @@
+#include "stars_module.hpp"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+namespace stars_host {
+
+stars_module::stars_module(stars_module &&other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), read_(std::exchange(other.read_, nullptr)) {}
+
+stars_module &stars_module::operator=(stars_module &&other) noexcept {
+    if (this != &other) {
+        unload();
+        handle_ = std::exchange(other.handle_, nullptr);
+        read_ = std::exchange(other.read_, nullptr);
+    }
+    return *this;
+}
+
+stars_module::~stars_module() {
+    unload();
+}
+
+void stars_module::unload() noexcept {
+    if (handle_ != nullptr) {
+        FreeLibrary(static_cast<HMODULE>(handle_));
+    }
+    handle_ = nullptr;
+    read_ = nullptr;
+}
+
+bool stars_module::load(const std::string &path, std::string &error) {
+    unload();
+    // A bare name would be searched for along the DLL search path.
+    std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
+    HMODULE handle = LoadLibraryA(file.c_str());
+    if (handle == nullptr) {
+        error = "cannot load the module " + path + ": error " + std::to_string(GetLastError());
+        return false;
+    }
+    FARPROC symbol = GetProcAddress(handle, "orvane_stars_table_read");
+    if (symbol == nullptr) {
+        FreeLibrary(handle);
+        error = "the module " + path + " has no entry point orvane_stars_table_read";
+        return false;
+    }
+    handle_ = handle;
+    read_ = reinterpret_cast<orvane_stars_table_read_fn>(reinterpret_cast<void *>(symbol));
+    return true;
+}
+
+// The C runtime's descriptor 1, which the module's puts writes to, pointed
+// at a temporary file for the call; bytes as they are, no CR LF.
+std::string capture_output(const std::function<void()> &call) {
+    char directory[MAX_PATH];
+    char name[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, directory) == 0 ||
+        GetTempFileNameA(directory, "sao", 0, name) == 0) {
+        throw std::runtime_error("no temporary file for standard output");
+    }
+    std::fflush(stdout);
+    int saved = _dup(1);
+    int sink = _open(name, _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, 0600);
+    if (saved < 0 || sink < 0 || _dup2(sink, 1) != 0) {
+        throw std::runtime_error("cannot redirect standard output to a temporary file");
+    }
+    call();
+    std::fflush(stdout);
+    _dup2(saved, 1);
+    _close(saved);
+    _close(sink);
+
+    std::string written;
+    if (std::FILE *in = std::fopen(name, "rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+            written.append(buffer, n);
+        }
+        std::fclose(in);
+    }
+    DeleteFileA(name);
+    return written;
+}
+
+} // namespace stars_host
