@@ -55,6 +55,17 @@ if(undefined MATCHES "__cxa_atexit|__cxa_throw|_Unwind_RaiseException")
   string(APPEND failures "registers destructors or throws: ${undefined}\n")
 endif()
 
+# The fields are converted by the module's own code: no scanf or strto*
+# function of the C library, and no locale object or locale switch.
+string(REGEX MATCHALL "[^\n]+" undefined_lines "${undefined}")
+foreach(line IN LISTS undefined_lines)
+  string(REGEX REPLACE "^ *[A-Za-z] +" "" symbol "${line}")
+  string(REGEX REPLACE "@.*" "" symbol "${symbol}")
+  if(symbol MATCHES "scanf|^_*strto|^_*wcsto|locale|^_*(ato[fil]|atoll)$|^_*nl_langinfo")
+    string(APPEND failures "imports ${symbol}\n")
+  endif()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "${MODULE}:\n${failures}")
 endif()

@@ -71,10 +71,41 @@ TEST(FieldScan, AllShortDecimalTextsConvertAsTheCLibraryDoes) {
     });
 }
 
+// Every text up to a length over alphabets aimed at the forms that the
+// plain-decimal path hands on: exponents, hexadecimal numbers, infinities and
+// NaNs, with every kind of blank.  The first alphabet holds a character of
+// every form; the others go further over the characters of fewer forms.
+struct text_family {
+    const char *forms;
+    std::string alphabet;
+    std::size_t longest;
+};
+
+const text_family text_families[] = {
+    {"every form", "019+-.eExXpPaAfFiInNtTyY() \t\r\v\f", 4},
+    {"exponents and hexadecimal numbers", "019+-.eExXpPaF \r\v", 5},
+    {"infinities and NaNs", "iInNaAfFtTyY()+-01 \f", 5},
+    {"decimal numbers as wide as the widest field", "05.eE+- ", 6},
+    {"hexadecimal numbers as wide as the widest field", "01a.xXpP-", 6},
+};
+
+TEST(FieldScan, EveryShortTextOfTheOddFormsConvertsAsTheCLibraryDoes) {
+    for (const text_family &family : text_families) {
+        SCOPED_TRACE(family.forms);
+        sao_test::for_each_text(family.alphabet, family.longest, [](const std::string &text) {
+            if (!::testing::Test::HasFatalFailure()) {
+                expect_double_as_c_library(text);
+                expect_integers_as_c_library(text);
+            }
+        });
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+}
+
 // Random texts of every field width: mostly number-like, some of anything.
 TEST(FieldScan, RandomTextsConvertAsTheCLibraryDoes) {
-    const std::string number_like = "0123456789 .-+";
-    const std::string anything = "0123456789 .-+eExXpPaAfFiInNtTyY(),_\t\n";
+    const std::string number_like = "0123456789 .-+\t\r\v\f";
+    const std::string anything = "0123456789 .-+eExXpPaAfFiInNtTyY(),_\t\n\r\v\f";
     std::mt19937 random(20261222);
     std::string text;
     for (int round = 0; round < 200000; ++round) {

@@ -1,6 +1,6 @@
-// The C library's own conversions of a field's text, in the "C" locale of
-// the calling thread, whatever locale the process has set: the reference
-// that the module's conversions must match bit for bit.
+// The C library's own conversions of a field's text by the rules of glibc's
+// sscanf in the "C" locale, whatever locale the process has set: the
+// reference that the module's conversions must match bit for bit.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,9 @@
 
 namespace sao_test {
 
-// sscanf(text, "%ld" / "%hd" / "%lf"); empty when nothing was assigned.
+// sscanf(text, "%ld" / "%hd" / "%lf"); empty when nothing was assigned.  On
+// Linux glibc's own sscanf, in a "C" locale of the calling thread; on
+// Windows mingw-w64's C99 scanner (see c_locale_scan.cpp).
 std::optional<long> c_scan_long(const std::string &text);
 std::optional<short> c_scan_short(const std::string &text);
 std::optional<double> c_scan_double(const std::string &text);

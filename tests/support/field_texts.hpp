@@ -9,23 +9,37 @@
 
 namespace sao_test {
 
+// Among them: blanks of every kind before and after a number; exponents
+// without digits, with signs where none belongs, a tie (1e23), overflow and
+// the subnormals; hexadecimal numbers with 'e' as a digit, 'p' exponents and
+// points; the words in either case, with signs, payloads and the prefixes of
+// "infinity".
 inline const std::vector<std::string> odd_syntaxes = {
-    "",       " ",      "\t\n\v\f\r ", "-",      "+",      ".",      "-.",     "+.",   "..5",
-    "5..",    "5.",     "-0",          "-0.0",   "+0",     "00009",  "-00.00", "1e",   "1e+",
-    "1e-",    "1e5",    "1E-5",        "-1.5e3", "1.5e3x", ".e1",    "e5",     "0x",   "0X",
-    "0x1",    "-0x1p3", "0x.8",        "0x.p1",  "0xg",    "00x1",   "0.x1",   "1x",   "inf",
-    "-INF",   "infin",  "infini",      "Inf",    "nan",    "-nan",   "NaN",    "nan(", "nan()",
-    "nan(1)", "nan(ab", "9,5",         "1,2.5",  "- 5",    "5 5",    "+-5",    "-+5",  "abc",
-    "D",      "12.3.4", "99.9",        "-1.5",   " 9.5",   "59.999", "00.000", "5\n",  "\n5",
-    "1.0e",   "9e99",   "1e-99",       "123456", "-12345", "999999",
+    "",          " ",      "\t\n\v\f\r ", "-",      "+",      ".",      "-.",     "+.",
+    "..5",       "5..",    "5.",          "-0",     "-0.0",   "+0",     "00009",  "-00.00",
+    "1e",        "1e+",    "1e-",         "1e5",    "1E-5",   "-1.5e3", "1.5e3x", ".e1",
+    "e5",        "0x",     "0X",          "0x1",    "-0x1p3", "0x.8",   "0x.p1",  "0xg",
+    "00x1",      "0.x1",   "1x",          "inf",    "-INF",   "infin",  "infini", "Inf",
+    "nan",       "-nan",   "NaN",         "nan(",   "nan()",  "nan(1)", "nan(ab", "9,5",
+    "1,2.5",     "- 5",    "5 5",         "+-5",    "-+5",    "abc",    "D",      "12.3.4",
+    "99.9",      "-1.5",   " 9.5",        "59.999", "00.000", "5\n",    "\n5",    "1.0e",
+    "9e99",      "1e-99",  "123456",      "-12345", "999999", "\r5",    "\v-1.5", "\f.5",
+    "\r\v\f1e1", "\t0x1p", "5\r",         "-1\v",   "\r-\r5", "5.e",    "5.E+",   "1e+-5",
+    "1e5e",      "1e--5",  "1e23",        "-1e-0",  "1e0001", "18e307", "2e308",  "1e308",
+    "-1e308",    "1e309",  "-9e999",      "4e-324", "3e-324", "2e-324", "1e-320", "5e-324",
+    "1e-999",    "25e-5",  "0x1P-3",      "0XA.8P", "0x1e+5", "0x1p+",  "0x1p-",  "0x.",
+    "-0x.",      "0x.e",   "0xfp99",      "-0x0",   "0x1p1e", "0xp1",   "0x1.8",  "0xAbCd",
+    "0x.001",    "+0X",    "0x-1",        "0x1p.5", "0x1.p1", "0xF.P9", "infx",   "INFINI",
+    "infi",      "-infi",  "+inf",        "-Inf5",  "infity", "nan(x)", "-nan()", "nAn",
+    "+NAN",      "na",     "n",           "i",      "in",     "-i",     "nanx",
 };
 
-// Every text of 1 to 4 characters over the alphabet of plain decimals, in
-// turn, to `use`.
-template <typename Use> void for_each_short_decimal_text(Use use) {
-    const std::string alphabet = " -+.0159";
+// Every text of 1 to `longest` characters over `alphabet`, in turn, to
+// `use`.
+template <typename Use>
+void for_each_text(const std::string &alphabet, std::size_t longest, Use use) {
     std::string text;
-    for (std::size_t width = 1; width <= 4; ++width) {
+    for (std::size_t width = 1; width <= longest; ++width) {
         std::size_t combinations = 1;
         for (std::size_t i = 0; i < width; ++i) {
             combinations *= alphabet.size();
@@ -38,6 +52,12 @@ template <typename Use> void for_each_short_decimal_text(Use use) {
             use(text);
         }
     }
+}
+
+// Every text of 1 to 4 characters over the alphabet of plain decimals, in
+// turn, to `use`.
+template <typename Use> void for_each_short_decimal_text(Use use) {
+    for_each_text(" -+.0159", 4, use);
 }
 
 } // namespace sao_test
