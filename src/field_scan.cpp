@@ -380,7 +380,7 @@ bool wide_product_bits(std::uint32_t digits, const wide_power &power, int binary
     std::uint64_t low = std::uint64_t{product[1]} << 32 | product[0];
     // The significand's highest bit is set, so the product's highest bit is
     // in product[4] or at the top of high.
-    int extra = std::bit_width(product[4]);
+    int extra = static_cast<int>(std::bit_width(product[4]));
     std::uint64_t top = high;
     bool lower_set = low != 0;
     if (extra != 0) {
