@@ -69,9 +69,9 @@ enum orvane_spectral_class {
     ORVANE_SPECTRAL_OTHER = 6
 };
 
-/* One star.  The module writes the named fields; the reserved bytes are the
- * host's: the module clears them when it allocates the array and never
- * writes them afterwards. */
+/* One star.  The module writes the named fields, and zeros in the reserved
+ * bytes; from then on the reserved bytes are the host's, and the module
+ * never writes them again. */
 typedef struct orvane_star {
     double ra;        /* right ascension, degrees, at the table's epoch */
     double dec;       /* declination, degrees, negative south */
@@ -123,9 +123,10 @@ typedef struct orvane_stars_table {
  * set after an empty catalogue.
  *
  * Ownership: *table is the host's throughout.  Whenever the call writes
- * `stars` (every success, an empty catalogue included), it receives a new
- * block from the C library's calloc that the host must free() with that
- * same C library: on Linux, glibc's free; on Windows, msvcrt.dll's free,
+ * `stars` (every success, an empty catalogue included), it receives one new
+ * block from the C library's allocator, every byte of its stars written
+ * (the reserved bytes zero), that the host must free() with that same C
+ * library: on Linux, glibc's free; on Windows, msvcrt.dll's free,
  * which a host linked against another C runtime (the UCRT of Visual Studio)
  * finds with GetProcAddress(GetModuleHandleA("msvcrt.dll"), "free").
  * Whatever `stars` held before is overwritten, not released.

@@ -34,4 +34,25 @@ void decode_record(const char *record, std::size_t available, orvane_star &star)
 void decode_records(const char *records, std::size_t bytes, std::size_t count, std::size_t stride,
                     orvane_star *stars) noexcept;
 
+// The table decoders: the records as decode_records decodes them, written
+// as whole stars, every byte of stars[0 .. count): the fields as
+// decode_records fills them and zeros in the reserved bytes.  A table that
+// starts at a 16-byte boundary is written with streaming stores, any other
+// with ordinary ones.  Both give the same bits for the same bytes.
+//
+// decode_table_baseline runs on every processor the module is built for
+// (SSE2); decode_table_avx2 only where avx2_usable() holds
+// (cpu_features.hpp).
+void decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
+                           std::size_t stride, orvane_star *stars) noexcept;
+void decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
+                       std::size_t stride, orvane_star *stars) noexcept;
+
+using table_decoder = void (*)(const char *records, std::size_t bytes, std::size_t count,
+                               std::size_t stride, orvane_star *stars) noexcept;
+
+// The fastest table decoder that this processor and its operating system
+// run, asked of the processor on every call (no state is kept).
+table_decoder table_decoder_for_this_processor() noexcept;
+
 } // namespace stars_sao

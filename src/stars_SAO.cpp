@@ -101,10 +101,11 @@ layout first_record_layout(stars_sao::catalogue_file &file) noexcept {
     return layout::unknown;
 }
 
-// Every record, block by block.  False as soon as a read fails or the file
-// turns out shorter than it was at the open.
+// Every record, block by block, into whole stars.  False as soon as a read
+// fails or the file turns out shorter than it was at the open.
 bool decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_records,
-                std::size_t stride, orvane_star *stars, std::size_t count) noexcept {
+                std::size_t stride, orvane_star *stars, std::size_t count,
+                stars_sao::table_decoder decode) noexcept {
     std::int64_t offset = 0;
     for (std::size_t first = 0; first < count; first += block_records) {
         std::size_t records = count - first < block_records ? count - first : block_records;
@@ -113,7 +114,7 @@ bool decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_
             return false;
         }
         offset += static_cast<std::int64_t>(bytes);
-        stars_sao::decode_records(block, bytes, records, stride, stars + first);
+        decode(block, bytes, records, stride, stars + first);
     }
     return true;
 }
@@ -156,9 +157,11 @@ extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars
     }
     const std::size_t count = static_cast<std::size_t>(records);
 
-    // Cleared, so no byte of the table is ever uninitialised.  A request for
+    // Not cleared: the decoder writes every byte of every star, the reserved
+    // ones as zeros, so no byte of a table handed over is uninitialised (and
+    // none of a table that a failed read frees is ever seen).  A request for
     // zero stars still yields a block, which the host frees like any other.
-    auto *stars = static_cast<orvane_star *>(std::calloc(count, sizeof(orvane_star)));
+    auto *stars = static_cast<orvane_star *>(std::malloc(count * sizeof(orvane_star)));
     std::size_t block_records = count < records_per_block ? count : records_per_block;
     char *block =
         block_records == 0 ? nullptr : static_cast<char *>(std::malloc(block_records * stride));
@@ -176,7 +179,10 @@ extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars
     // The header is written only once every record has been read: a failing
     // disk or a file cut short while it is read gives no table at all, never
     // one with stars made from bytes that were not read.
-    bool complete = decode_all(file, block, block_records, stride, stars, count);
+    // The processor is asked once per call which decoder it runs (AVX2 or
+    // the baseline): the module keeps nothing between calls.
+    bool complete = decode_all(file, block, block_records, stride, stars, count,
+                               stars_sao::table_decoder_for_this_processor());
     std::free(block);
     if (!complete) {
         std::free(stars);

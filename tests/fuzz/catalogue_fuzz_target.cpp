@@ -9,7 +9,10 @@
 // reading decodes that record's bytes on their own, bit for bit, through the
 // C library's conversions in the "C" locale (so no field depends on any other
 // record); the reserved bytes are zero; the header holds the name and the
-// epoch.  A failed property aborts.
+// epoch.  The same records then go through each path of the decoder on its
+// own, the baseline and (where this processor runs it) AVX2, into tables
+// that take streaming stores and tables that take ordinary ones, with the
+// same properties.  A failed property aborts.
 //
 // Built with libFuzzer (clang, -fsanitize=fuzzer) and, for replaying the
 // committed corpus in every build, with replay_main.cpp.
@@ -21,10 +24,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue_writer.hpp"
+#include "cpu_features.hpp"
 #include "orvane_stars_table.h"
 #include "reference_reader.hpp"
+#include "sao_record.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
@@ -62,6 +68,36 @@ void check_star(const orvane_star &star, const orvane_star &expected, std::size_
         if (byte != 0)
             property_failed("reserved byte written", record);
     }
+}
+
+// Each path of the decoder forced, into a table at a 16-byte boundary
+// (streaming stores) and into one 8 bytes past it (ordinary stores), every
+// byte poisoned first.
+void check_decoder_paths(const std::string &bytes, std::size_t stride, std::size_t count,
+                         const orvane_star *expected) {
+    struct path {
+        stars_sao::table_decoder decode;
+        bool usable;
+    } paths[] = {{stars_sao::decode_table_baseline, true},
+                 {stars_sao::decode_table_avx2, stars_sao::avx2_usable()}};
+    std::size_t size = count * sizeof(orvane_star);
+    auto *block = static_cast<unsigned char *>(std::malloc(size + 24));
+    if (block == nullptr)
+        property_failed("no memory for a table", 0);
+    unsigned char *aligned = block + (16 - reinterpret_cast<std::uintptr_t>(block) % 16) % 16;
+    for (const path &p : paths) {
+        for (unsigned char *at : {aligned, aligned + 8}) {
+            if (!p.usable)
+                continue;
+            std::memset(block, 0x5A, size + 24);
+            auto *stars = reinterpret_cast<orvane_star *>(at);
+            p.decode(bytes.data(), count * stride, count, stride, stars);
+            for (std::size_t i = 0; i < count; ++i) {
+                check_star(stars[i], expected[i], i);
+            }
+        }
+    }
+    std::free(block);
 }
 
 } // namespace
@@ -104,9 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         property_failed("name is not SAO", 0);
     if (bits(table.epoch) != bits(2451545.0))
         property_failed("epoch is not J2000", 0);
+    std::vector<orvane_star> expected(count);
     for (std::size_t i = 0; i < count; ++i) {
-        check_star(table.stars[i], sao_test::reference_decode(bytes.substr(stride * i, stride)), i);
+        expected[i] = sao_test::reference_decode(bytes.substr(stride * i, stride));
+        check_star(table.stars[i], expected[i], i);
     }
     std::free(table.stars);
+    check_decoder_paths(bytes, stride, count, expected.data());
     return 0;
 }

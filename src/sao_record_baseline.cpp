@@ -1,0 +1,145 @@
+// The baseline path: SSE2, which every processor that the module is built
+// for has (x86-64, and i686 with SSE2 on the 32-bit builds).  Also the path
+// of decode_record and decode_records, which write the named fields alone.
+#include <cstddef>
+#include <cstdint>
+#include <emmintrin.h>
+
+#include "sao_record.hpp"
+#include "sao_record_paths.hpp"
+#include "sao_record_steps.hpp"
+
+namespace stars_sao {
+namespace {
+
+// The blocks of 16 that hold the columns up to 176 outside the windows.
+constexpr std::size_t line_feed_blocks[] = {16, 32, 48, 64, 96, 112, 128, 144};
+static_assert(hold_the_line(line_feed_blocks, 16));
+
+STARS_SAO_INLINE __m128i load(const void *at) noexcept {
+    return _mm_loadu_si128(static_cast<const __m128i *>(at));
+}
+
+STARS_SAO_INLINE __m128i bytes_of(char c) noexcept {
+    return _mm_set1_epi8(c);
+}
+
+// The digit pair (0 to 99) that starts at `column`.
+template <std::size_t column>
+STARS_SAO_INLINE unsigned pair(const std::uint16_t (&words)[32]) noexcept {
+    return words[pair_word<column>()];
+}
+
+struct baseline_path {
+    // Of window w, 0xFF in each byte that is not allowed there.
+    STARS_SAO_INLINE static __m128i faults(__m128i x, std::size_t w) noexcept {
+        const fast_form_rules &rules = fast_rules;
+        std::size_t at = w * window_width;
+        __m128i outside =
+            _mm_cmpgt_epi8(_mm_add_epi8(x, load(rules.bias + at)), load(rules.limit + at));
+        // A blank may stand where a leading blank may, if a blank or the
+        // field's start is before it.
+        __m128i blank = _mm_and_si128(_mm_cmpeq_epi8(x, bytes_of(' ')), load(rules.blank + at));
+        __m128i after_other = _mm_andnot_si128(_mm_slli_si128(blank, 1),
+                                               _mm_and_si128(blank, load(rules.inner_blank + at)));
+        __m128i allowed = blank;
+        if (w == 1) { // the magnitude's window, the only one with a sign
+            __m128i minus = _mm_cmpeq_epi8(x, bytes_of('-'));
+            allowed = _mm_or_si128(allowed, _mm_and_si128(minus, load(rules.minus + at)));
+        }
+        return _mm_or_si128(_mm_andnot_si128(allowed, outside), after_other);
+    }
+
+    // The digit pairs: tens * 10 + units in each 16-bit word.
+    STARS_SAO_INLINE static __m128i digit_pairs(__m128i x, std::size_t w) noexcept {
+        // Saturating: a blank, the point and '-' all read as the digit 0.
+        __m128i digits = _mm_subs_epu8(x, bytes_of('0'));
+        __m128i weights = load(fast_rules.weight + w * window_width);
+        __m128i low_bytes = _mm_set1_epi16(0x00FF);
+        __m128i tens =
+            _mm_mullo_epi16(_mm_and_si128(digits, low_bytes), _mm_and_si128(weights, low_bytes));
+        __m128i units = _mm_mullo_epi16(_mm_srli_epi16(digits, 8), _mm_srli_epi16(weights, 8));
+        return _mm_add_epi16(tens, units);
+    }
+
+    STARS_SAO_INLINE static bool field_numbers(const char *record,
+                                               field_numbers &numbers) noexcept {
+        // The record test: every window's bytes allowed, no line feed in
+        // the other columns; one mask for the whole record.
+        __m128i window[window_count];
+        __m128i fault = _mm_setzero_si128();
+        for (std::size_t w = 0; w < window_count; ++w) {
+            window[w] = load(record + fast_windows[w]);
+            fault = _mm_or_si128(fault, faults(window[w], w));
+        }
+        for (std::size_t block : line_feed_blocks) {
+            fault = _mm_or_si128(fault, _mm_cmpeq_epi8(load(record + block), bytes_of('\n')));
+        }
+        if (_mm_movemask_epi8(fault) != 0) {
+            return false;
+        }
+
+        alignas(16) std::uint16_t words[32];
+        for (std::size_t w = 0; w < window_count; ++w) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(words) + w, digit_pairs(window[w], w));
+        }
+        // The point reads as a zero tens digit: ".d" is a pair too.
+        numbers.catalogue_number =
+            (pair<0>(words) * 100 + pair<2>(words)) * 100 + pair<4>(words); // "nnnnnn"
+        numbers.magnitude_tenths = pair<80>(words) * 10 + pair<82>(words);  // "mm" ".m"
+        numbers.ra_hours = pair<150>(words);
+        numbers.ra_minutes = pair<152>(words);
+        numbers.ra_thousandths = // "ss" ".s" "ss"
+            (pair<154>(words) * 10 + pair<156>(words)) * 100 + pair<158>(words);
+        numbers.dec_degrees = pair<168>(words);
+        numbers.dec_minutes = pair<170>(words);
+        numbers.dec_hundredths = // "ss" ".s" "s" (the pair's other column has no weight)
+            (pair<172>(words) * 10 + pair<174>(words)) * 10 + pair<176>(words);
+        return true;
+    }
+
+    STARS_SAO_INLINE static void divide_right_ascensions(record_group &group) noexcept {
+        using double_pair = double __attribute__((vector_size(16)));
+        for (std::size_t k = 0; k < group_size; k += 2) {
+            double_pair base, seconds, scale;
+            __builtin_memcpy(&base, group.ra_base + k, sizeof base);
+            __builtin_memcpy(&seconds, group.ra_seconds + k, sizeof seconds);
+            __builtin_memcpy(&scale, group.ra_seconds_scale + k, sizeof scale);
+            double_pair hours = base + seconds / scale / 60.0 / 60.0;
+            double_pair degrees = hours / 24.0 * 360.0;
+            __builtin_memcpy(group.ra + k, &degrees, sizeof degrees);
+        }
+    }
+};
+
+// The fields that decode_record fills, and no other byte.
+constexpr auto named_fields = [](orvane_star *star, double ra, const star_fields &fields) {
+    star->ra = ra;
+    star->dec = fields.dec;
+    star->magnitude = fields.magnitude;
+    star->catalogue_number = fields.catalogue_number;
+    star->spectral_class = fields.spectral_class;
+    star->spectral_subclass = fields.spectral_subclass;
+};
+
+} // namespace
+
+void decode_record(const char *record, std::size_t available, orvane_star &star) noexcept {
+    decode_run<baseline_path, record_length>(record, available, 1, &star, named_fields);
+}
+
+void decode_records(const char *records, std::size_t bytes, std::size_t count, std::size_t stride,
+                    orvane_star *stars) noexcept {
+    if (stride == crlf_record_length) {
+        decode_run<baseline_path, crlf_record_length>(records, bytes, count, stars, named_fields);
+    } else {
+        decode_run<baseline_path, record_length>(records, bytes, count, stars, named_fields);
+    }
+}
+
+void decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
+                           std::size_t stride, orvane_star *stars) noexcept {
+    decode_table_with<baseline_path>(records, bytes, count, stride, stars);
+}
+
+} // namespace stars_sao

@@ -1,0 +1,165 @@
+// The steps of the decoder that both paths take, included by each path's
+// file (sao_record_baseline.cpp, sao_record_avx2.cpp).  Everything here has
+// internal linkage (the unnamed namespace), so each path compiles its own
+// copy for its own instruction set and no copy is shared between them.  No
+// function from a standard header is called here for the same reason; the
+// intrinsics are the compiler's own.
+//
+// A path supplies two steps, as static members of its type:
+//   bool Path::field_numbers(const char *record, field_numbers &numbers)
+//     the record test: true when the line holds every decoded column and
+//     every fast field of the record is in its fast form (the record's
+//     first fast_path_bytes bytes exist); its numbers are then in
+//     `numbers`, from the digit pairs of the four windows;
+//   void Path::divide_right_ascensions(record_group &group)
+//     group.ra from the other right ascension parts, every lane.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <emmintrin.h>
+
+#include "division_tables.hpp"
+#include "sao_layout.hpp"
+#include "sao_record_paths.hpp"
+
+#define STARS_SAO_INLINE [[gnu::always_inline]] inline
+
+namespace stars_sao {
+namespace {
+
+// The sign bit of a double set when `negative`: -0 for a zero, as the C
+// library gives "-0" and "-0.0".
+STARS_SAO_INLINE double with_sign(double value, bool negative) noexcept {
+    std::uint64_t bits = __builtin_bit_cast(std::uint64_t, value);
+    bits ^= static_cast<std::uint64_t>(negative) << 63;
+    return __builtin_bit_cast(double, bits);
+}
+
+// Record k of `group` from the numbers of a record that passed the record
+// test.  The divisions by 60 of the minutes, of the magnitude by 10 and of
+// the declination's seconds are looked up (division_tables.hpp); the
+// indices are in range, every number having its field's digits only.
+STARS_SAO_INLINE void fields_from_numbers(const field_numbers &numbers, const char *record,
+                                          record_group &group, std::size_t k) noexcept {
+    group.ra_base[k] =
+        static_cast<double>(numbers.ra_hours) + minute_fraction.of[numbers.ra_minutes];
+    group.ra_seconds[k] = static_cast<double>(numbers.ra_thousandths);
+    group.ra_seconds_scale[k] = 1000.0;
+
+    star_fields &star = group.fields[k];
+    double dec = static_cast<double>(numbers.dec_degrees) + minute_fraction.of[numbers.dec_minutes];
+    dec = dec + arcsecond_fraction.of[numbers.dec_hundredths];
+    star.dec = with_sign(dec, record[dec_sign_column] == '-');
+    star.magnitude = with_sign(magnitude_of_tenths.of[numbers.magnitude_tenths],
+                               record[magnitude_columns.offset] == '-');
+    star.catalogue_number = static_cast<std::int32_t>(numbers.catalogue_number);
+    star.spectral_class =
+        spectral_class_of.of[static_cast<unsigned char>(record[spectral_class_column])];
+    // A one-column field holds a number only as a digit (no sign or blank
+    // alone is one), so the subclass needs no test beyond that.
+    unsigned subclass =
+        static_cast<unsigned char>(record[spectral_subclass_columns.offset]) - unsigned{'0'};
+    star.spectral_subclass = static_cast<std::int16_t>(subclass < 10 ? subclass : 0);
+}
+
+// Record k of `group`, from its `available` bytes.
+template <typename Path>
+STARS_SAO_INLINE void read_record(const char *record, std::size_t available, record_group &group,
+                                  std::size_t k) noexcept {
+    field_numbers numbers;
+    if (available >= fast_path_bytes && Path::field_numbers(record, numbers)) [[likely]] {
+        fields_from_numbers(numbers, record, group, k);
+    } else {
+        read_fields_generally(record, available, group, k);
+    }
+}
+
+// ---- Writing the stars ----
+
+// A whole star, reserved bytes as zeros, in five 16-byte stores.  With
+// `streaming`, non-temporal stores for a table at a 16-byte boundary: the
+// table is written once and not read again by the call, so its lines go
+// to memory without first being read into the caches.
+static_assert(sizeof(orvane_star) == 5 * 16);
+static_assert(offsetof(orvane_star, dec) == 8 && offsetof(orvane_star, magnitude) == 16 &&
+              offsetof(orvane_star, catalogue_number) == 40 &&
+              offsetof(orvane_star, spectral_class) == 44 &&
+              offsetof(orvane_star, spectral_subclass) == 48);
+
+template <bool streaming>
+STARS_SAO_INLINE void store_block(orvane_star *star, std::size_t block, __m128i bytes) noexcept {
+    auto *at = reinterpret_cast<__m128i *>(star) + block;
+    if constexpr (streaming) {
+        _mm_stream_si128(at, bytes);
+    } else {
+        _mm_storeu_si128(at, bytes);
+    }
+}
+
+template <bool streaming>
+STARS_SAO_INLINE void store_whole_star(orvane_star *star, double ra,
+                                       const star_fields &fields) noexcept {
+    __m128i ids = _mm_set_epi32(fields.spectral_class, fields.catalogue_number, 0, 0);
+    __m128i subclass = _mm_cvtsi32_si128(static_cast<std::uint16_t>(fields.spectral_subclass));
+    store_block<streaming>(star, 0, _mm_castpd_si128(_mm_set_pd(fields.dec, ra)));
+    store_block<streaming>(star, 1, _mm_castpd_si128(_mm_set_sd(fields.magnitude)));
+    store_block<streaming>(star, 2, ids);      // bytes 32-39 reserved; number, class
+    store_block<streaming>(star, 3, subclass); // subclass; bytes 50-63 reserved
+    store_block<streaming>(star, 4, _mm_setzero_si128());
+}
+
+// ---- The loop ----
+
+// Records k = 0 .. count - 1, record k at byte stride * k of the `bytes`
+// that exist, each given to `store` with its star.  Records are read a
+// group at a time, then their right ascensions finished together.
+template <typename Path, std::size_t stride, typename Store>
+STARS_SAO_INLINE void decode_run(const char *records, std::size_t bytes, std::size_t count,
+                                 orvane_star *stars, Store store) noexcept {
+    record_group group{}; // the unused lanes of a short last group hold zeros
+    for (std::size_t first = 0; first < count; first += group_size) {
+        std::size_t in_group = count - first < group_size ? count - first : group_size;
+        for (std::size_t k = 0; k < in_group; ++k) {
+            std::size_t start = (first + k) * stride;
+            std::size_t available = bytes <= start           ? 0
+                                    : bytes - start < stride ? bytes - start
+                                                             : stride;
+            read_record<Path>(records + start, available, group, k);
+        }
+        Path::divide_right_ascensions(group);
+        for (std::size_t k = 0; k < in_group; ++k) {
+            store(stars + first + k, group.ra[k], group.fields[k]);
+        }
+    }
+}
+
+// Whole stars into a table: streaming stores where the table is at a
+// 16-byte boundary (glibc's malloc and 64-bit msvcrt's always give one;
+// 32-bit msvcrt's may give a block 8 bytes past one), ordinary stores
+// elsewhere.  The fence makes
+// the streaming stores visible in order before the table is handed over.
+template <typename Path>
+STARS_SAO_INLINE void decode_table_with(const char *records, std::size_t bytes, std::size_t count,
+                                        std::size_t stride, orvane_star *stars) noexcept {
+    auto decode = [&](auto store) {
+        if (stride == crlf_record_length) {
+            decode_run<Path, crlf_record_length>(records, bytes, count, stars, store);
+        } else {
+            decode_run<Path, record_length>(records, bytes, count, stars, store);
+        }
+    };
+    if (reinterpret_cast<std::uintptr_t>(stars) % 16 == 0) {
+        decode([](orvane_star *star, double ra, const star_fields &fields) {
+            store_whole_star<true>(star, ra, fields);
+        });
+        _mm_sfence();
+    } else {
+        decode([](orvane_star *star, double ra, const star_fields &fields) {
+            store_whole_star<false>(star, ra, fields);
+        });
+    }
+}
+
+} // namespace
+} // namespace stars_sao
