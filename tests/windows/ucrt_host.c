@@ -1,7 +1,7 @@
 /*
  * A host linked against the Universal C Runtime (ucrtbase.dll), as hosts
  * built with Visual Studio are, calling stars_SAO.dll.  The DLL's tables come
- * from msvcrt.dll's calloc, on msvcrt's heap, not this program's: the host
+ * from msvcrt.dll's allocator, on msvcrt's heap, not this program's: the host
  * measures every table with msvcrt's _msize and releases it with msvcrt's
  * free, both found by name with GetProcAddress.  Many calls, on a small
  * catalogue and on a large one (a table of more than a megabyte, which heaps
