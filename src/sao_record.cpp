@@ -59,7 +59,15 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
 [[gnu::noinline]] void read_fields_generally(const char *record, std::size_t available,
                                              record_group &group, std::size_t k) noexcept {
     const std::size_t length = line_length(record, available);
-    auto field = [&](column_span span) { return line_field(record, length, span); };
+    // A NUL byte ends the field it stands in; one look over the whole line
+    // spares every field its own search when there is none.
+    const bool holds_nul = std::memchr(record, '\0', length) != nullptr;
+    auto field = [&](column_span span) -> field_text {
+        if (holds_nul || span.offset + span.width > length) {
+            return line_field(record, length, span);
+        }
+        return {record + span.offset, span.width};
+    };
     auto character = [&](std::size_t offset) { return offset < length ? record[offset] : ' '; };
 
     group.ra_base[k] =
