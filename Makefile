@@ -74,7 +74,7 @@ windows: setup
 	@set -e; for preset in $(WINDOWS_PRESETS); do \
 	  cmake --preset $$preset >/dev/null; \
 	  cmake --build --preset $$preset -j $(JOBS); \
-	  ctest --preset $$preset; \
+	  ctest --preset $$preset -j $(JOBS); \
 	done
 
 # One catalogue through all four builds: the tables must be the same bits.
