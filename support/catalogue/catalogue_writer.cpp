@@ -113,6 +113,19 @@ catalogue_record format_record(const star_entry &star) {
 
     sexagesimal ra = split(star.ra_milliseconds, 1000);
     sexagesimal dec = split(star.dec_centiarcseconds, 100);
+    auto pad = [&](padded_field f) { return (star.blank_padded & f) != 0 ? ' ' : '0'; };
+    // I2, with a blank or a zero before a single digit.
+    auto two_digits = [&](std::int64_t value, padded_field f) {
+        return formatted(pad(f) == ' ' ? "%2lld" : "%02lld", static_cast<long long>(value));
+    };
+    std::string ra_hours = two_digits(ra.whole, pad_ra_hours);
+    std::string ra_minutes = two_digits(ra.minutes, pad_ra_minutes);
+    std::string ra_seconds = fixed(static_cast<double>(ra.hundredths_or_thousandths) / 1000.0, 6, 3,
+                                   pad(pad_ra_seconds));
+    std::string dec_degrees = two_digits(dec.whole, pad_dec_degrees);
+    std::string dec_minutes = two_digits(dec.minutes, pad_dec_minutes);
+    std::string dec_seconds = fixed(static_cast<double>(dec.hundredths_or_thousandths) / 100.0, 5,
+                                    2, pad(pad_dec_seconds));
     double ra_radians =
         static_cast<double>(star.ra_milliseconds) / 1000.0 / 86400.0 * 2.0 * std::numbers::pi;
     double dec_radians =
@@ -120,36 +133,32 @@ catalogue_record format_record(const star_entry &star) {
 
     // The B1950 position and the proper motions are synthetic companions of
     // the J2000 position: plausible in form, not an epoch conversion.
-    record.put(8, formatted("%02lld%02lld", static_cast<long long>(ra.whole),
-                            static_cast<long long>(ra.minutes)) +
-                      fixed(static_cast<double>(ra.hundredths_or_thousandths) / 1000.0, 6, 3, '0'));
+    record.put(8, ra_hours + ra_minutes + ra_seconds);
     record.put(18, fixed(-0.0012 + 0.0001 * (star.catalogue_number % 25), 7, 4));
     record.put(32, dec.negative ? "-" : "+");
-    record.put(33,
-               formatted("%02lld%02lld", static_cast<long long>(dec.whole),
-                         static_cast<long long>(dec.minutes)) +
-                   fixed(static_cast<double>(dec.hundredths_or_thousandths) / 100.0, 5, 2, '0'));
+    record.put(33, dec_degrees + dec_minutes + dec_seconds);
     record.put(42, fixed(-0.015 + 0.001 * (star.catalogue_number % 31), 6, 3));
-    record.put(77, fixed(star.magnitude + 0.4, 4, 1)); // photographic magnitude
-    record.set(field::magnitude, fixed(star.magnitude, 4, 1));
+    // The photographic magnitude: unknown where the visual one is.
+    bool unknown = star.magnitude == unknown_magnitude;
+    record.put(77,
+               fixed(unknown ? unknown_magnitude : star.magnitude + 0.4, 4, 1, pad(pad_magnitude)));
+    record.set(field::magnitude, fixed(star.magnitude, 4, 1, pad(pad_magnitude)));
     record.put(85, star.spectral_type.substr(0, 3));
-    record.set(field::ra_hours, formatted("%02lld", static_cast<long long>(ra.whole)));
-    record.set(field::ra_minutes, formatted("%02lld", static_cast<long long>(ra.minutes)));
-    record.set(field::ra_seconds,
-               fixed(static_cast<double>(ra.hundredths_or_thousandths) / 1000.0, 6, 3, '0'));
+    record.set(field::ra_hours, ra_hours);
+    record.set(field::ra_minutes, ra_minutes);
+    record.set(field::ra_seconds, ra_seconds);
     record.put(161, fixed(-0.0012 + 0.0001 * (star.catalogue_number % 25), 7, 4));
     record.set(field::dec_sign, dec.negative ? "-" : "+");
-    record.set(field::dec_degrees, formatted("%02lld", static_cast<long long>(dec.whole)));
-    record.set(field::dec_minutes, formatted("%02lld", static_cast<long long>(dec.minutes)));
-    record.set(field::dec_seconds,
-               fixed(static_cast<double>(dec.hundredths_or_thousandths) / 100.0, 5, 2, '0'));
+    record.set(field::dec_degrees, dec_degrees);
+    record.set(field::dec_minutes, dec_minutes);
+    record.set(field::dec_seconds, dec_seconds);
     record.put(178, fixed(-0.015 + 0.001 * (star.catalogue_number % 31), 6, 3));
     record.put(184, fixed(ra_radians, 10, 8));
     record.put(194, fixed(dec_radians, 11, 8, ' ', true));
     return record;
 }
 
-star_entry synthetic_star(std::size_t index, std::uint64_t seed) {
+star_entry synthetic_star(std::size_t index, std::uint64_t seed, padding pad) {
     std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + index);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     star_entry star;
@@ -167,14 +176,26 @@ star_entry synthetic_star(std::size_t index, std::uint64_t seed) {
                                             "K", "K", "M", "O", "C", "S", "N", " "};
     const char *type = types[random() % std::size(types)];
     star.spectral_type = type[0] == ' ' ? "   " : std::string(type) + char('0' + random() % 10);
+    // Drawn after the star's own values, so that they stay what they were
+    // before there was more to draw.
+    if (unit(random) < 0.001) {
+        star.magnitude = unknown_magnitude;
+    }
+    auto padded = static_cast<unsigned>(random() & every_field_blank_padded);
+    switch (pad) {
+    case padding::mixed: star.blank_padded = padded; break;
+    case padding::zeros: star.blank_padded = 0; break;
+    case padding::blanks: star.blank_padded = every_field_blank_padded; break;
+    }
     return star;
 }
 
-std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed) {
+std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed,
+                                                padding pad) {
     std::vector<catalogue_record> records;
     records.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        records.push_back(format_record(synthetic_star(i, seed)));
+        records.push_back(format_record(synthetic_star(i, seed, pad)));
     }
     return records;
 }
@@ -292,10 +313,10 @@ void write_catalogue(const std::filesystem::path &file, std::span<const catalogu
 }
 
 void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t count,
-                               std::uint64_t seed) {
+                               std::uint64_t seed, padding pad) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     for (std::size_t i = 0; i < count; ++i) {
-        catalogue_record record = format_record(synthetic_star(i, seed));
+        catalogue_record record = format_record(synthetic_star(i, seed, pad));
         out.write(record.bytes().data(), static_cast<std::streamsize>(record_length));
     }
     if (!out.flush()) {

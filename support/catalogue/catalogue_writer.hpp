@@ -55,6 +55,25 @@ private:
     std::string bytes_;
 };
 
+// The numeric fields that format_record can write padded with blanks, as a
+// Fortran writer pads them (I2 " 5", F6.3 " 5.123", F5.2 " 5.12", F4.1
+// " 9.5"), rather than with zeros ("05", "05.123", "05.12", "09.5"): bits of
+// star_entry::blank_padded.  Catalogue copies hold both forms.  The B1950
+// position's parts (columns 8-17 and 33-41) follow the J2000 ones.
+enum padded_field : unsigned {
+    pad_magnitude = 1u << 0,
+    pad_ra_hours = 1u << 1,
+    pad_ra_minutes = 1u << 2,
+    pad_ra_seconds = 1u << 3,
+    pad_dec_degrees = 1u << 4,
+    pad_dec_minutes = 1u << 5,
+    pad_dec_seconds = 1u << 6,
+};
+inline constexpr unsigned every_field_blank_padded = (1u << 7) - 1;
+
+// The unknown magnitude as the catalogue writes it.
+inline constexpr double unknown_magnitude = 99.9;
+
 // A star as the catalogue writes it: sexagesimal J2000 position in exact
 // thousandths of a time second and hundredths of an arcsecond.
 struct star_entry {
@@ -64,19 +83,36 @@ struct star_entry {
     std::int64_t ra_milliseconds = 0;     // 0 .. 24 h
     std::int64_t dec_centiarcseconds = 0; // -90 .. 90 degrees
     bool deleted = false;
+    // The fields written with leading blanks (padded_field bits); the
+    // others get leading zeros.
+    unsigned blank_padded = pad_magnitude;
+};
+
+// How the numeric fields of a synthetic catalogue are padded.
+enum class padding {
+    mixed,  // each field of each record blank- or zero-padded, by the seed
+    zeros,  // every field zero-padded
+    blanks, // every field blank-padded
 };
 
 // The record of `star` in the catalogue's own formats (I6, F4.1, A3, I2 I2
-// F6.3, A1 I2 I2 F5.2), with the other columns filled plausibly.
+// F6.3, A1 I2 I2 F5.2), each numeric field padded as star.blank_padded
+// says, with the other columns filled plausibly.
 catalogue_record format_record(const star_entry &star);
 
 // A plausible star for record `index` (0-based) of a synthetic catalogue,
-// the same for the same seed.  SYNTHETIC: not the real catalogue's stars.
-star_entry synthetic_star(std::size_t index, std::uint64_t seed);
+// the same for the same seed: about one in a thousand deleted (every field
+// but the number blank), about one in a thousand of unknown magnitude
+// (99.9), a blank spectral type (class and subclass) now and then, and the
+// numeric fields padded as `pad` says.  The padding changes the star's
+// padding alone: the same seed gives the same stars whatever `pad` is.
+// SYNTHETIC: not the real catalogue's stars.
+star_entry synthetic_star(std::size_t index, std::uint64_t seed, padding pad = padding::mixed);
 
 // The records of a synthetic catalogue of `count` stars, for fixtures to
 // damage.  SYNTHETIC, as synthetic_star.
-std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed);
+std::vector<catalogue_record> synthetic_records(std::size_t count, std::uint64_t seed,
+                                                padding pad = padding::mixed);
 
 // Record `index` of a synthetic catalogue (as synthetic_star) with every
 // field that the module converts written in a form that the catalogue never
@@ -96,7 +132,7 @@ void write_catalogue(const std::filesystem::path &file, std::span<const catalogu
 
 // Writes a synthetic catalogue of `count` records to `file`, streaming.
 void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t count,
-                               std::uint64_t seed);
+                               std::uint64_t seed, padding pad = padding::mixed);
 // The same with the records of odd_form_record.
 void write_odd_form_catalogue(const std::filesystem::path &file, std::size_t count,
                               std::uint64_t seed);

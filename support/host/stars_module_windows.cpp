@@ -7,25 +7,8 @@
 
 #include <cstdio>
 #include <stdexcept>
-#include <utility>
 
 namespace stars_host {
-
-stars_module::stars_module(stars_module &&other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), read_(std::exchange(other.read_, nullptr)) {}
-
-stars_module &stars_module::operator=(stars_module &&other) noexcept {
-    if (this != &other) {
-        unload();
-        handle_ = std::exchange(other.handle_, nullptr);
-        read_ = std::exchange(other.read_, nullptr);
-    }
-    return *this;
-}
-
-stars_module::~stars_module() {
-    unload();
-}
 
 void stars_module::unload() noexcept {
     if (handle_ != nullptr) {
