@@ -1,8 +1,10 @@
-// Times the module's call on a full-size synthetic catalogue against the
-// plain stdio reading and against the floor of just reading the file, and
-// the same call on a catalogue whose every field is in an odd form
-// (exponents, hexadecimal numbers, infinities, NaNs), and prints how they
-// compare.  Run through `make bench`.
+// Times the module's call on full-size synthetic catalogues against the
+// plain stdio reading and against the floor of just reading the file: the
+// realistic mix of zero- and blank-padded fields, every field zero-padded,
+// every field blank-padded, and every field in an odd form (exponents,
+// hexadecimal numbers, infinities, NaNs).  The same calls again on
+// stars_SAO_baseline, the module's objects with the AVX2 path never chosen.
+// Prints how they compare.  Run through `make bench`.
 
 #include <benchmark/benchmark.h>
 
@@ -37,10 +39,15 @@ void count_stars(benchmark::State &state, std::size_t count) {
                                                       sao_catalogue::record_length));
 }
 
-void module_call(benchmark::State &state, const bench_catalogue &catalogue) {
+// The module as built, and the benchmark's copy of it that always takes
+// the baseline path.
+constexpr const char *module_path = STARS_SAO_MODULE_PATH;
+constexpr const char *baseline_module_path = STARS_SAO_BASELINE_MODULE_PATH;
+
+void module_call(benchmark::State &state, const bench_catalogue &catalogue, const char *path) {
     stars_host::stars_module module;
     std::string error;
-    if (!module.load(STARS_SAO_MODULE_PATH, error)) {
+    if (!module.load(path, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -89,23 +96,29 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto module = seconds_.find("module_call");
-        auto odd_forms = seconds_.find("module_call_odd_forms");
-        auto floor = seconds_.find("floor_stdio_blocks");
-        auto plain = seconds_.find("plain_stdio_reading");
-        if (module != seconds_.end() && floor != seconds_.end()) {
-            std::printf("module call / floor:          %6.2f x\n", module->second / floor->second);
-        }
-        if (module != seconds_.end() && plain != seconds_.end()) {
-            std::printf("plain stdio reading / module: %6.1f x\n", plain->second / module->second);
-        }
-        if (module != seconds_.end() && odd_forms != seconds_.end()) {
-            std::printf("odd forms / module call:      %6.2f x\n",
-                        odd_forms->second / module->second);
-        }
+        ratio("module call / floor:             ", "module_call", "floor_stdio_blocks", 2);
+        ratio("baseline module call / floor:    ", "module_call_baseline", "floor_stdio_blocks", 2);
+        ratio("zero-padded call / floor:        ", "module_call_zero_padded", "floor_stdio_blocks",
+              2);
+        ratio("baseline zero-padded / floor:    ", "module_call_baseline_zero_padded",
+              "floor_stdio_blocks", 2);
+        ratio("blank-padded call / floor:       ", "module_call_blank_padded", "floor_stdio_blocks",
+              2);
+        ratio("baseline blank-padded / floor:   ", "module_call_baseline_blank_padded",
+              "floor_stdio_blocks", 2);
+        ratio("plain stdio reading / module:    ", "plain_stdio_reading", "module_call", 1);
+        ratio("odd forms / module call:         ", "module_call_odd_forms", "module_call", 2);
     }
 
 private:
+    void ratio(const char *what, const char *over, const char *under, int decimals) const {
+        auto top = seconds_.find(over);
+        auto bottom = seconds_.find(under);
+        if (top != seconds_.end() && bottom != seconds_.end()) {
+            std::printf("%s %6.*f x\n", what, decimals, top->second / bottom->second);
+        }
+    }
+
     std::map<std::string, double> seconds_;
 };
 
@@ -116,20 +129,34 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    bench_catalogue catalogue;
-    // SYNTHETIC stars in the catalogue's exact layout, not the real catalogue.
-    sao_catalogue::write_synthetic_catalogue(catalogue.directory.catalogue(), catalogue_records, 1);
+    // SYNTHETIC stars in the catalogue's exact layout, not the real catalogue:
+    // the same stars in each, padded three ways.
+    bench_catalogue catalogue; // the realistic mix
+    sao_catalogue::write_synthetic_catalogue(catalogue.directory.catalogue(), catalogue_records, 1,
+                                             sao_catalogue::padding::mixed);
+    bench_catalogue zero_padded;
+    sao_catalogue::write_synthetic_catalogue(zero_padded.directory.catalogue(), catalogue_records,
+                                             1, sao_catalogue::padding::zeros);
+    bench_catalogue blank_padded;
+    sao_catalogue::write_synthetic_catalogue(blank_padded.directory.catalogue(), catalogue_records,
+                                             1, sao_catalogue::padding::blanks);
     // The same stars with every field in a form that the fast paths leave to
     // the general converter.
     bench_catalogue odd_forms;
     sao_catalogue::write_odd_form_catalogue(odd_forms.directory.catalogue(), catalogue_records, 1);
 
-    benchmark::RegisterBenchmark("module_call", module_call, std::cref(catalogue))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("module_call_odd_forms", module_call, std::cref(odd_forms))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    auto call = [](const char *name, const bench_catalogue &file, const char *path) {
+        benchmark::RegisterBenchmark(name, module_call, std::cref(file), path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    call("module_call", catalogue, module_path);
+    call("module_call_baseline", catalogue, baseline_module_path);
+    call("module_call_zero_padded", zero_padded, module_path);
+    call("module_call_baseline_zero_padded", zero_padded, baseline_module_path);
+    call("module_call_blank_padded", blank_padded, module_path);
+    call("module_call_baseline_blank_padded", blank_padded, baseline_module_path);
+    call("module_call_odd_forms", odd_forms, module_path);
     benchmark::RegisterBenchmark("plain_stdio_reading", yardstick, std::cref(catalogue),
                                  sao_bench::plain_stdio_reading)
         ->Unit(benchmark::kMillisecond)
