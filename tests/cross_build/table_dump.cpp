@@ -17,11 +17,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "cpu_features.hpp"
 #include "orvane_stars_table.h"
+#include "sao_record.hpp"
 #include "scratch_directory.hpp"
 #include "stars_module.hpp"
 
@@ -75,6 +78,35 @@ int main(int argc, char **argv) {
                     std::bit_cast<std::uint64_t>(s.dec), std::bit_cast<std::uint64_t>(s.magnitude),
                     s.spectral_class, s.spectral_subclass);
     }
+    // Every decoding path of this build over the same bytes, forced as the
+    // module never forces one: each must give the module's table exactly, so
+    // that equal dumps of the four builds mean equal bits from every path.
+    const std::string bytes = sao_catalogue::catalogue_bytes(records);
+    struct path {
+        const char *name;
+        stars_sao::table_decoder decode;
+        bool runs_here;
+    } paths[] = {
+        {"baseline", stars_sao::decode_table_baseline, true},
+        {"avx2", stars_sao::decode_table_avx2, stars_sao::avx2_usable()},
+    };
+    bool paths_agree = true;
+    for (const path &p : paths) {
+        if (!p.runs_here) {
+            std::fprintf(stderr, "table_dump: the %s path does not run on this processor\n",
+                         p.name);
+            continue;
+        }
+        std::vector<orvane_star> decoded(records.size());
+        p.decode(bytes.data(), bytes.size(), records.size(), sao_catalogue::record_length,
+                 decoded.data());
+        bool same =
+            count == static_cast<std::int32_t>(records.size()) &&
+            std::memcmp(decoded.data(), table.stars, decoded.size() * sizeof(orvane_star)) == 0;
+        std::fprintf(stderr, "table_dump: the %s path gives %s\n", p.name,
+                     same ? "the module's table" : "ANOTHER TABLE than the module");
+        paths_agree = paths_agree && same;
+    }
     std::free(table.stars);
-    return count == static_cast<std::int32_t>(records.size()) ? 0 : 1;
+    return paths_agree && count == static_cast<std::int32_t>(records.size()) ? 0 : 1;
 }
