@@ -70,17 +70,26 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
     };
     auto character = [&](std::size_t offset) { return offset < length ? record[offset] : ' '; };
 
-    group.ra_base[k] =
-        real_or(field(ra_hours_columns), 0.0) + real_or(field(ra_minutes_columns), 0.0) / 60.0;
-    group.ra_seconds[k] = real_or(field(ra_seconds_columns), 0.0);
+    // Every field is scanned before any arithmetic, so that the divisions of
+    // the record, independent of each other, run side by side instead of
+    // each one waiting behind the next scanner's call.
+    const double ra_hours = real_or(field(ra_hours_columns), 0.0);
+    const double ra_minutes = real_or(field(ra_minutes_columns), 0.0);
+    const double ra_seconds = real_or(field(ra_seconds_columns), 0.0);
+    const double dec_degrees = real_or(field(dec_degrees_columns), 0.0);
+    const double dec_minutes = real_or(field(dec_minutes_columns), 0.0);
+    const double dec_seconds = real_or(field(dec_seconds_columns), 0.0);
+    const double magnitude = real_or(field(magnitude_columns), unknown_magnitude);
+
+    group.ra_base[k] = ra_hours + ra_minutes / 60.0;
+    group.ra_seconds[k] = ra_seconds;
     group.ra_seconds_scale[k] = 1.0;
 
     star_fields &star = group.fields[k];
-    double dec =
-        real_or(field(dec_degrees_columns), 0.0) + real_or(field(dec_minutes_columns), 0.0) / 60.0;
-    dec = dec + real_or(field(dec_seconds_columns), 0.0) / 60.0 / 60.0;
+    double dec = dec_degrees + dec_minutes / 60.0;
+    dec = dec + dec_seconds / 60.0 / 60.0;
     star.dec = character(dec_sign_column) == '-' ? negated(dec) : dec;
-    star.magnitude = real_or(field(magnitude_columns), unknown_magnitude);
+    star.magnitude = magnitude;
 
     long number = 0;
     scan_long(field(catalogue_number_columns), number);
