@@ -9,43 +9,32 @@
 
 namespace stars_sao {
 
-// m / 60.0: the part of an hour or a degree that two digits of minutes add.
-struct minute_fraction_table {
-    static constexpr std::size_t size = 100;
-    double of[size];
-    constexpr minute_fraction_table() : of() {
-        for (std::size_t minutes = 0; minutes < size; ++minutes) {
-            of[minutes] = static_cast<double>(minutes) / 60.0;
-        }
-    }
+// The quotient for every integer 0 .. entries - 1 of a field's digits.
+template <std::size_t entries> struct quotient_table {
+    static constexpr std::size_t size = entries;
+    double of[entries];
 };
-inline constexpr minute_fraction_table minute_fraction;
+
+template <std::size_t entries, typename Quotient>
+constexpr quotient_table<entries> tabulate(Quotient quotient) {
+    quotient_table<entries> table{};
+    for (std::size_t k = 0; k < entries; ++k) {
+        table.of[k] = quotient(static_cast<double>(k));
+    }
+    return table;
+}
+
+// m / 60.0: the part of an hour or a degree that two digits of minutes add.
+inline constexpr auto minute_fraction = tabulate<100>([](double m) { return m / 60.0; });
 
 // t / 10.0: the magnitude "dd.d" from its three digits as the integer t.
 // A negative magnitude is the entry with its sign bit flipped: round to
 // nearest is symmetric, so (-t) / 10.0 is -(t / 10.0), -0 included.
-struct magnitude_table {
-    static constexpr std::size_t size = 1000;
-    double of[size];
-    constexpr magnitude_table() : of() {
-        for (std::size_t tenths = 0; tenths < size; ++tenths) {
-            of[tenths] = static_cast<double>(tenths) / 10.0;
-        }
-    }
-};
-inline constexpr magnitude_table magnitude_of_tenths;
+inline constexpr auto magnitude_of_tenths = tabulate<1000>([](double t) { return t / 10.0; });
 
 // s / 100.0 / 60.0 / 60.0: the declination's seconds "ss.ss" (s, the four
 // digits as an integer) as the part of a degree they add.
-struct arcsecond_fraction_table {
-    static constexpr std::size_t size = 10000;
-    double of[size];
-    constexpr arcsecond_fraction_table() : of() {
-        for (std::size_t hundredths = 0; hundredths < size; ++hundredths) {
-            of[hundredths] = static_cast<double>(hundredths) / 100.0 / 60.0 / 60.0;
-        }
-    }
-};
-inline constexpr arcsecond_fraction_table arcsecond_fraction;
+inline constexpr auto arcsecond_fraction =
+    tabulate<10000>([](double s) { return s / 100.0 / 60.0 / 60.0; });
 
 } // namespace stars_sao
