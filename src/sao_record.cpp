@@ -54,7 +54,7 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
 // Every field through the general scanner, in the order of operations that
 // the fast paths keep too: minutes over 60 added to the whole part, the
 // seconds over 60 over 60 added to that (the right ascension's seconds by
-// the path's divide_right_ascensions, over a scale of 1, which changes no
+// the group's divide_right_ascensions, over a scale of 1, which changes no
 // value).
 [[gnu::noinline]] void read_fields_generally(const char *record, std::size_t available,
                                              record_group &group, std::size_t k) noexcept {

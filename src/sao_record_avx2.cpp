@@ -146,18 +146,7 @@ struct avx2_path {
         return true;
     }
 
-    STARS_SAO_INLINE static void divide_right_ascensions(record_group &group) noexcept {
-        using double_quad = double __attribute__((vector_size(32)));
-        for (std::size_t k = 0; k < group_size; k += 4) {
-            double_quad base, seconds, scale;
-            __builtin_memcpy(&base, group.ra_base + k, sizeof base);
-            __builtin_memcpy(&seconds, group.ra_seconds + k, sizeof seconds);
-            __builtin_memcpy(&scale, group.ra_seconds_scale + k, sizeof scale);
-            double_quad hours = base + seconds / scale / 60.0 / 60.0;
-            double_quad degrees = hours / 24.0 * 360.0;
-            __builtin_memcpy(group.ra + k, &degrees, sizeof degrees);
-        }
-    }
+    static constexpr std::size_t division_lanes = 4; // doubles in one AVX register
 };
 
 } // namespace

@@ -98,18 +98,7 @@ struct baseline_path {
         return true;
     }
 
-    STARS_SAO_INLINE static void divide_right_ascensions(record_group &group) noexcept {
-        using double_pair = double __attribute__((vector_size(16)));
-        for (std::size_t k = 0; k < group_size; k += 2) {
-            double_pair base, seconds, scale;
-            __builtin_memcpy(&base, group.ra_base + k, sizeof base);
-            __builtin_memcpy(&seconds, group.ra_seconds + k, sizeof seconds);
-            __builtin_memcpy(&scale, group.ra_seconds_scale + k, sizeof scale);
-            double_pair hours = base + seconds / scale / 60.0 / 60.0;
-            double_pair degrees = hours / 24.0 * 360.0;
-            __builtin_memcpy(group.ra + k, &degrees, sizeof degrees);
-        }
-    }
+    static constexpr std::size_t division_lanes = 2; // doubles in one SSE2 register
 };
 
 // The fields that decode_record fills, and no other byte.

@@ -11,8 +11,9 @@
 //     every fast field of the record is in its fast form (the record's
 //     first fast_path_bytes bytes exist); its numbers are then in
 //     `numbers`, from the digit pairs of the four windows;
-//   void Path::divide_right_ascensions(record_group &group)
-//     group.ra from the other right ascension parts, every lane.
+//   std::size_t Path::division_lanes
+//     how many doubles its widest vector holds: the right ascensions of a
+//     group are divided that many at a time.
 #pragma once
 
 #include <cstddef>
@@ -87,6 +88,25 @@ static_assert(offsetof(orvane_star, dec) == 8 && offsetof(orvane_star, magnitude
               offsetof(orvane_star, spectral_class) == 44 &&
               offsetof(orvane_star, spectral_subclass) == 48);
 
+// group.ra from the other right ascension parts, `lanes` records side by
+// side in one vector: each lane rounded exactly as a division of its own.
+template <std::size_t lanes>
+STARS_SAO_INLINE void divide_right_ascensions(record_group &group) noexcept {
+    // A typedef: GCC drops a dependent vector_size from an alias declaration.
+    typedef double doubles __attribute__((vector_size(lanes * sizeof(double))));
+    static_assert(sizeof(doubles) == lanes * sizeof(double));
+    static_assert(group_size % lanes == 0);
+    for (std::size_t k = 0; k < group_size; k += lanes) {
+        doubles base, seconds, scale;
+        __builtin_memcpy(&base, group.ra_base + k, sizeof base);
+        __builtin_memcpy(&seconds, group.ra_seconds + k, sizeof seconds);
+        __builtin_memcpy(&scale, group.ra_seconds_scale + k, sizeof scale);
+        doubles hours = base + seconds / scale / 60.0 / 60.0;
+        doubles degrees = hours / 24.0 * 360.0;
+        __builtin_memcpy(group.ra + k, &degrees, sizeof degrees);
+    }
+}
+
 template <bool streaming>
 STARS_SAO_INLINE void store_block(orvane_star *star, std::size_t block, __m128i bytes) noexcept {
     auto *at = reinterpret_cast<__m128i *>(star) + block;
@@ -127,7 +147,7 @@ STARS_SAO_INLINE void decode_run(const char *records, std::size_t bytes, std::si
                                                              : stride;
             read_record<Path>(records + start, available, group, k);
         }
-        Path::divide_right_ascensions(group);
+        divide_right_ascensions<Path::division_lanes>(group);
         for (std::size_t k = 0; k < in_group; ++k) {
             store(stars + first + k, group.ra[k], group.fields[k]);
         }
