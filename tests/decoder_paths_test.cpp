@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "host_checks.hpp"
 #include "cpu_features.hpp"
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
@@ -43,10 +44,6 @@ const decoder_path paths[] = {
     {"baseline", stars_sao::decode_table_baseline, every_processor},
     {"avx2", stars_sao::decode_table_avx2, stars_sao::avx2_usable},
 };
-
-std::uint64_t bits(double value) {
-    return std::bit_cast<std::uint64_t>(value);
-}
 
 // A table of `count` stars, every byte 0x5A until the decoder writes it,
 // at a 64-byte boundary or 8 bytes past one (where the decoders take
@@ -83,12 +80,7 @@ void expect_as_reference(const std::string &bytes, std::size_t available, std::s
         const orvane_star &star = stars[i];
         std::string where = what + ", record " + std::to_string(i) + " \"" +
                             bytes.substr(start, std::min<std::size_t>(own, 177)) + "\"";
-        EXPECT_EQ(bits(star.ra), bits(expected.ra)) << where;
-        EXPECT_EQ(bits(star.dec), bits(expected.dec)) << where;
-        EXPECT_EQ(bits(star.magnitude), bits(expected.magnitude)) << where;
-        EXPECT_EQ(star.catalogue_number, expected.catalogue_number) << where;
-        EXPECT_EQ(star.spectral_class, expected.spectral_class) << where;
-        EXPECT_EQ(star.spectral_subclass, expected.spectral_subclass) << where;
+        sao_test::expect_same_fields(star, expected, where);
         std::string reserved(reinterpret_cast<const char *>(star.reserved_24), 16);
         reserved.append(reinterpret_cast<const char *>(star.reserved_50), 30);
         EXPECT_EQ(reserved, std::string(46, '\0')) << where;

@@ -48,7 +48,7 @@ TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
                 std::to_string(records) + " records, allocation " + std::to_string(failing);
             host_header failed = patterned_header();
             std::size_t descriptors = sao_test::open_descriptors();
-            sao_test::call_outcome outcome = sao_test::call_with_captured_output([&] {
+            sao_test::call_outcome outcome = sao_test::call_capturing_output([&] {
                 faults::watch_allocations(failing);
                 std::int32_t result = read(&failed.table, catalogue.c_str());
                 faults::stop_watching();
@@ -123,7 +123,7 @@ TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
         sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
         host_header header = patterned_header();
         std::size_t descriptors = sao_test::open_descriptors();
-        sao_test::call_outcome outcome = sao_test::call_with_captured_output([&] {
+        sao_test::call_outcome outcome = sao_test::call_capturing_output([&] {
             faults::watch_allocations();
             faults::before_each_read(c.hook);
             std::int32_t result = read(&header.table, scratch.prefix().c_str());

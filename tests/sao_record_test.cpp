@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "host_checks.hpp"
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
 
@@ -39,12 +40,7 @@ void expect_as_reference(const std::string &bytes, std::size_t available) {
     orvane_star star = decoded(bytes, available);
     orvane_star expected = sao_test::reference_decode(bytes.substr(0, available));
     std::string where = "record \"" + bytes.substr(0, available) + "\"";
-    EXPECT_EQ(bits(star.ra), bits(expected.ra)) << where;
-    EXPECT_EQ(bits(star.dec), bits(expected.dec)) << where;
-    EXPECT_EQ(bits(star.magnitude), bits(expected.magnitude)) << where;
-    EXPECT_EQ(star.catalogue_number, expected.catalogue_number) << where;
-    EXPECT_EQ(star.spectral_class, expected.spectral_class) << where;
-    EXPECT_EQ(star.spectral_subclass, expected.spectral_subclass) << where;
+    sao_test::expect_same_fields(star, expected, where);
 }
 
 catalogue_record position(const char *ra_h, const char *ra_m, const char *ra_s, const char *sign,

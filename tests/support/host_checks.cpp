@@ -57,6 +57,17 @@ bool untouched(const host_header &header) {
     return std::memcmp(&header, &pattern, sizeof header) == 0;
 }
 
+void expect_same_fields(const orvane_star &star, const orvane_star &expected,
+                        const std::string &where) {
+    auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    EXPECT_EQ(bits(star.ra), bits(expected.ra)) << where;
+    EXPECT_EQ(bits(star.dec), bits(expected.dec)) << where;
+    EXPECT_EQ(bits(star.magnitude), bits(expected.magnitude)) << where;
+    EXPECT_EQ(star.catalogue_number, expected.catalogue_number) << where;
+    EXPECT_EQ(star.spectral_class, expected.spectral_class) << where;
+    EXPECT_EQ(star.spectral_subclass, expected.spectral_subclass) << where;
+}
+
 void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star> &expected) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const orvane_star &s = stars[i];

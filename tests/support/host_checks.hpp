@@ -34,6 +34,11 @@ bool untouched(const host_header &header);
 // The stars' fields, bit for bit.
 void expect_stars_equal(const orvane_star *stars, const std::vector<orvane_star> &expected);
 
+// One star's fields against the expected star's, bit for bit, each failure
+// told with `where`.
+void expect_same_fields(const orvane_star &star, const orvane_star &expected,
+                        const std::string &where);
+
 // The descriptors this process has open (on Windows, its handles).
 std::size_t open_descriptors();
 

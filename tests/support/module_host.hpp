@@ -7,6 +7,7 @@
 
 namespace sao_test {
 
+using stars_host::call_capturing_output;
 using stars_host::call_outcome;
 
 // The stars_SAO module of this build.
@@ -20,10 +21,5 @@ orvane_stars_table_read_fn stars_table_read();
 // Under valgrind, the header and a returned table must also be wholly
 // defined: memcheck reports any byte that is not.
 call_outcome call_module(orvane_stars_table *table, const char *directory);
-
-// Runs `call`, which calls the module, capturing what it writes.
-inline call_outcome call_with_captured_output(const std::function<std::int32_t()> &call) {
-    return stars_host::call_capturing_output(call);
-}
 
 } // namespace sao_test
