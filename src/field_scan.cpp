@@ -686,4 +686,30 @@ bool scan_double(field_text field, double &value) noexcept {
     return true;
 }
 
+bool scan_two_column_double(const char *text, double &value) noexcept {
+    const char first = text[0];
+    const char second = text[1];
+    const bool first_digit = is_digit(first);
+    const bool second_digit = is_digit(second);
+    // A digit first is a number, but for "0x", which scanf refuses for want
+    // of a hexadecimal digit.  A digit second is one after a blank, a sign
+    // or a point.
+    const bool refused_hexadecimal = first == '0' && lower(second) == 'x';
+    const bool lead_in = is_c_space(first) || first == '+' || first == '-' || first == '.';
+    if (!(first_digit ? !refused_hexadecimal : second_digit && lead_in)) {
+        return false;
+    }
+    const unsigned first_value = static_cast<unsigned>(first - '0');
+    const unsigned second_value = static_cast<unsigned>(second - '0');
+    const unsigned digits = !first_digit   ? second_value
+                            : second_digit ? 10 * first_value + second_value
+                                           : first_value;
+    double magnitude = static_cast<double>(digits);
+    if (first == '.') {
+        magnitude = magnitude / 10.0;
+    }
+    value = with_sign(magnitude, first == '-');
+    return true;
+}
+
 } // namespace stars_sao
