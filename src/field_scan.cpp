@@ -547,11 +547,10 @@ double with_sign(double magnitude, bool negative) noexcept {
 
 // A decimal number with an exponent: `digits` read so far, `fraction_digits`
 // of them after the point, `p` at the exponent's letter.
-[[gnu::noinline]] double with_exponent(std::uint64_t digits, unsigned fraction_digits,
+[[gnu::noinline]] double with_exponent(std::uint32_t digits, unsigned fraction_digits,
                                        const char *p, const char *end, bool negative) noexcept {
     int exponent = exponent_part(p + 1, end) - static_cast<int>(fraction_digits);
-    double magnitude =
-        digits == 0 ? 0.0 : decimal_value(static_cast<std::uint32_t>(digits), exponent);
+    double magnitude = digits == 0 ? 0.0 : decimal_value(digits, exponent);
     return with_sign(magnitude, negative);
 }
 
@@ -562,7 +561,7 @@ double with_sign(double magnitude, bool negative) noexcept {
 [[gnu::noinline]] bool scan_hexadecimal(const char *p, const char *end, bool negative,
                                         double &value) noexcept {
     static_assert(max_field_width <= 6, "longer fields reach hexadecimal subnormals");
-    std::uint64_t mantissa = 0;
+    std::uint32_t mantissa = 0;
     int exponent = 0;
     bool any_digit = false;
     for (; p != end && hex_digit_value(*p) < 16; ++p, any_digit = true) {
@@ -652,7 +651,10 @@ bool scan_double(field_text field, double &value) noexcept {
         ++p;
     }
     const char *number = p;
-    std::uint64_t digits_value = 0;
+    // At most six digits: 32 bits hold them, and convert to a double in one
+    // instruction on the 32-bit build too.
+    static_assert(max_field_width <= 9);
+    std::uint32_t digits_value = 0;
     unsigned digits = 0;
     unsigned fraction_digits = 0;
     for (; p != end && is_digit(*p); ++p, ++digits) {
