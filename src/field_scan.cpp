@@ -20,13 +20,26 @@ constexpr char lower(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The value of a hexadecimal digit; 16 for any other byte.
-constexpr unsigned hex_digit_value(char c) noexcept {
-    if (is_digit(c)) {
-        return static_cast<unsigned>(c - '0');
+// The value of a hexadecimal digit; 16 for any other byte.  Looked up, so
+// that a run of mixed digits and letters takes no branch per character.
+struct hex_digit_table {
+    unsigned char of[256];
+    constexpr hex_digit_table() : of() {
+        for (unsigned char &value : of) {
+            value = 16;
+        }
+        for (int digit = 0; digit < 10; ++digit) {
+            of['0' + digit] = static_cast<unsigned char>(digit);
+        }
+        for (int letter = 0; letter < 6; ++letter) {
+            of['a' + letter] = of['A' + letter] = static_cast<unsigned char>(10 + letter);
+        }
     }
-    char letter = lower(c);
-    return letter >= 'a' && letter <= 'f' ? static_cast<unsigned>(letter - 'a' + 10) : 16;
+};
+constexpr hex_digit_table hex_digits;
+
+constexpr unsigned hex_digit_value(char c) noexcept {
+    return hex_digits.of[static_cast<unsigned char>(c)];
 }
 
 const char *skip_space(const char *p, const char *end) noexcept {
@@ -494,6 +507,24 @@ std::uint64_t quotient_bits(std::uint32_t digits, int k, std::uint64_t guess) no
     return std::bit_cast<double>(quotient_bits(digits, k, bits));
 }
 
+// 10^exponent for |exponent| <= 22 as a multiplier and a divisor, one of
+// them 1.
+struct scale_by_power_of_ten {
+    double multiplier;
+    double divisor;
+};
+
+struct scales_by_power_of_ten_table {
+    scale_by_power_of_ten of[2 * largest_exact_power_of_ten + 1];
+    constexpr scales_by_power_of_ten_table() : of() {
+        for (int k = 0; k <= largest_exact_power_of_ten; ++k) {
+            of[largest_exact_power_of_ten + k] = {exact_powers_of_ten[k], 1.0};
+            of[largest_exact_power_of_ten - k] = {1.0, exact_powers_of_ten[k]};
+        }
+    }
+};
+constexpr scales_by_power_of_ten_table scales_by_power_of_ten;
+
 // digits * 10^exponent, digits > 0, correctly rounded (what strtod gives).
 // While the power of ten is exact, the digits times 10^exponent or over
 // 10^-exponent: one IEEE operation on exact operands, one rounding.
@@ -501,8 +532,11 @@ double decimal_value(std::uint32_t digits, int exponent) noexcept {
     if (exponent < -largest_exact_power_of_ten || exponent > largest_exact_power_of_ten) {
         return large_exponent_value(digits, exponent);
     }
-    return static_cast<double>(digits) * exact_powers_of_ten[exponent > 0 ? exponent : 0] /
-           exact_powers_of_ten[exponent < 0 ? -exponent : 0];
+    // Both operations, one of them by 1 (which changes no value), rather
+    // than a branch on the exponent's sign, which mixed fields defeat.
+    const scale_by_power_of_ten &scale =
+        scales_by_power_of_ten.of[exponent + largest_exact_power_of_ten];
+    return static_cast<double>(digits) * scale.multiplier / scale.divisor;
 }
 
 // 2^exponent, for the exponents of normal doubles.
@@ -564,12 +598,14 @@ double with_sign(double magnitude, bool negative) noexcept {
     std::uint32_t mantissa = 0;
     int exponent = 0;
     bool any_digit = false;
-    for (; p != end && hex_digit_value(*p) < 16; ++p, any_digit = true) {
-        mantissa = mantissa << 4 | hex_digit_value(*p);
+    for (unsigned digit; p != end && (digit = hex_digit_value(*p)) < 16; ++p, any_digit = true) {
+        mantissa = mantissa << 4 | digit;
     }
     if (p != end && *p == '.') {
-        for (++p; p != end && hex_digit_value(*p) < 16; ++p, any_digit = true) {
-            mantissa = mantissa << 4 | hex_digit_value(*p);
+        ++p;
+        for (unsigned digit; p != end && (digit = hex_digit_value(*p)) < 16;
+             ++p, any_digit = true) {
+            mantissa = mantissa << 4 | digit;
             exponent -= 4;
         }
     } else if (!any_digit) {
@@ -605,10 +641,21 @@ bool starts_with_word(const char *p, const char *end, const char *word) noexcept
 // "infi" to "infinit" are no number.
 [[gnu::noinline]] bool scan_word(const char *p, const char *end, bool negative,
                                  double &value) noexcept {
+    if (end - p < 3) {
+        return false;
+    }
+    // The first three letters at once, in lower case: setting bit 5 makes
+    // 'N' an 'n' and no other byte one, and so for the other letters.
+    auto folded = [](char c) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(c) | 0x20);
+    };
+    const std::uint32_t head = folded(p[0]) | folded(p[1]) << 8 | folded(p[2]) << 16;
+    constexpr std::uint32_t nan_head = 'n' | 'a' << 8 | 'n' << 16;
+    constexpr std::uint32_t inf_head = 'i' | 'n' << 8 | 'f' << 16;
     std::uint64_t bits = 0;
-    if (starts_with_word(p, end, "nan")) {
+    if (head == nan_head) {
         bits = quiet_nan_bits;
-    } else if (starts_with_word(p, end, "inf") &&
+    } else if (head == inf_head &&
                (p + 3 == end || lower(p[3]) != 'i' || starts_with_word(p, end, "infinity"))) {
         bits = infinity_bits;
     } else {
