@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <zlib.h>
@@ -350,7 +354,10 @@ TEST_F(StarsProbe, ChartPutsEachStarWhereTheProjectionDoesAndBrighterStarsLarger
     }
     EXPECT_THAT(text, HasSubstr(">12h</text>"));
 
-    probe({"chart", directory(), "-o", svg.string(), "--limit", "5", "--module", module_option()});
+    in.close(); // Windows replaces no file that is open
+    sao_test::program_result limited_run = probe(
+        {"chart", directory(), "-o", svg.string(), "--limit", "5", "--module", module_option()});
+    ASSERT_EQ(limited_run.exit_status, 0) << limited_run.err;
     std::ifstream limited(svg);
     std::string brighter((std::istreambuf_iterator<char>(limited)),
                          std::istreambuf_iterator<char>());
@@ -733,6 +740,80 @@ TEST_F(StarsProbeInstall, ReplacesAnExistingCatalogueOnlyWithForce) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     EXPECT_EQ(names_in(sky()), only_sao);
+}
+
+#if !defined(_WIN32)
+// On a terminal, a source that arrives slowly shows the bytes and records
+// read so far on one line, which is cleared at the end.  (Every other test
+// gives standard error to a file: no progress there.)
+TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
+    int terminal = -1;
+    int terminal_side = -1;
+    ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
+    int feed[2];
+    ASSERT_EQ(pipe(feed), 0);
+    const std::string target = sky().string();
+    const std::string module = module_option();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int discard = open("/dev/null", O_WRONLY);
+        dup2(feed[0], STDIN_FILENO);
+        dup2(discard, STDOUT_FILENO);
+        dup2(terminal_side, STDERR_FILENO);
+        close(feed[1]);
+        close(terminal);
+        execl(STARS_PROBE_PATH, STARS_PROBE_PATH, "install", "-", target.c_str(), "--module",
+              module.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(feed[0]);
+    close(terminal_side);
+    // A slow pipe: the catalogue in ten pieces over about two seconds.
+    const std::size_t piece = plain.size() / 10 + 1;
+    for (std::size_t at = 0; at < plain.size(); at += piece) {
+        std::size_t size = std::min(piece, plain.size() - at);
+        ASSERT_EQ(::write(feed[1], plain.data() + at, size), static_cast<ssize_t>(size));
+        usleep(200'000);
+    }
+    close(feed[1]);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n)); // ends in EIO once the child is gone
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
+    EXPECT_TRUE(std::regex_search(shown, std::regex(R"(\rreading: \d+ bytes, \d+ records so far)")))
+        << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
+    EXPECT_THAT(shown, ::testing::EndsWith(std::string(60, ' ') + "\r")) << shown;
+}
+#endif
+
+// A directory is taken as its bytes, as the module takes it: on Windows in
+// the process's ANSI code page ("\xC4" is Latin capital A with diaeresis in
+// code page 1252), on Linux as they are.
+TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
+    std::string observatory = directory() + "/Sternwarte-\xC4";
+    sao_test::program_result run =
+        probe({"install", download(plain), observatory, "--module", module_option()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("table: the same as the 2000 records written"));
+    run = probe({"summary", observatory, "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
+    run = probe({"check", observatory});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("records: 2000 of 205 bytes"));
+    std::string svg = observatory + "/sky.svg";
+    run = probe({"chart", observatory, "-o", svg, "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, svg + "\n");
 }
 
 // check says what a file is when it is not the catalogue, and which command

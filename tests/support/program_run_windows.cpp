@@ -42,8 +42,9 @@ public:
             throw std::runtime_error("no temporary file for the program's output");
         }
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        handle_ = CreateFileA(name_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        handle_ =
+            CreateFileA(name_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
             throw std::runtime_error("cannot open a temporary file for the program's output");
         }

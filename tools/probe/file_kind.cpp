@@ -60,8 +60,8 @@ foreign_file describe_foreign(std::string_view bytes) {
         return *known;
     }
     std::string_view head = bytes.substr(0, 4096);
-    std::size_t controls = static_cast<std::size_t>(
-        std::count_if(head.begin(), head.end(), [](unsigned char c) {
+    std::size_t controls =
+        static_cast<std::size_t>(std::count_if(head.begin(), head.end(), [](unsigned char c) {
             return c == 0 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t');
         }));
     if (controls > 0) {

@@ -1,5 +1,6 @@
 #include "module_table.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,9 @@ std::string default_module_path() {
     // Installed, the module has a directory of its own, named relative to
     // the program's.
     std::string installed = joined_path(directory, STARS_PROBE_INSTALLED_MODULE);
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    std::replace(installed.begin(), installed.end(), '/', '\\');
+#else
     installed = std::filesystem::path(installed).lexically_normal().string();
 #endif
     if (!path_exists(beside) && path_exists(installed)) {

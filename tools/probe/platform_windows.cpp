@@ -19,8 +19,7 @@ std::string joined_path(const std::string &directory, const std::string &name) {
         return name;
     }
     char last = directory.back();
-    return last == '\\' || last == '/' || last == ':' ? directory + name
-                                                      : directory + '\\' + name;
+    return last == '\\' || last == '/' || last == ':' ? directory + name : directory + '\\' + name;
 }
 
 bool is_directory(const std::string &path) {
@@ -51,8 +50,7 @@ bool make_directories(const std::string &path, std::string &why) {
     if (is_directory(path)) {
         return true;
     }
-    std::string::size_type cut =
-        path.find_last_of("\\/", path.size() > 1 ? path.size() - 2 : 0);
+    std::string::size_type cut = path.find_last_of("\\/", path.size() > 1 ? path.size() - 2 : 0);
     if (cut != std::string::npos && cut > 0 && path[cut - 1] != ':' &&
         !make_directories(path.substr(0, cut), why)) {
         return false;
