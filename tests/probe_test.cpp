@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <zlib.h>
@@ -743,48 +745,78 @@ TEST_F(StarsProbeInstall, ReplacesAnExistingCatalogueOnlyWithForce) {
 }
 
 #if !defined(_WIN32)
+// stars-probe install reading standard input from a pipe that the test
+// feeds, its standard error on `error_descriptor`, its output discarded.
+struct piped_install {
+    pid_t child = -1;
+    int feed = -1; // the pipe's writing end
+
+    piped_install(const std::vector<std::string> &arguments, int error_descriptor) {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            return;
+        }
+        std::vector<char *> argv{const_cast<char *>(STARS_PROBE_PATH)};
+        for (const std::string &argument : arguments) {
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        child = fork();
+        if (child == 0) {
+            int discard = open("/dev/null", O_WRONLY);
+            dup2(ends[0], STDIN_FILENO);
+            dup2(discard, STDOUT_FILENO);
+            dup2(error_descriptor, STDERR_FILENO);
+            close(ends[1]);
+            execv(STARS_PROBE_PATH, argv.data());
+            _exit(127);
+        }
+        close(ends[0]);
+        feed = ends[1];
+    }
+
+    bool send(std::string_view bytes) const {
+        return ::write(feed, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    void end_input() {
+        close(feed);
+        feed = -1;
+    }
+    int wait() const {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+};
+#endif
+
 // On a terminal, a source that arrives slowly shows the bytes and records
 // read so far on one line, which is cleared at the end.  (Every other test
 // gives standard error to a file: no progress there.)
 TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a POSIX pseudo-terminal";
+#else
     int terminal = -1;
     int terminal_side = -1;
     ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
-    int feed[2];
-    ASSERT_EQ(pipe(feed), 0);
-    const std::string target = sky().string();
-    const std::string module = module_option();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int discard = open("/dev/null", O_WRONLY);
-        dup2(feed[0], STDIN_FILENO);
-        dup2(discard, STDOUT_FILENO);
-        dup2(terminal_side, STDERR_FILENO);
-        close(feed[1]);
-        close(terminal);
-        execl(STARS_PROBE_PATH, STARS_PROBE_PATH, "install", "-", target.c_str(), "--module",
-              module.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(feed[0]);
+    piped_install run({"install", "-", sky().string(), "--module", module_option()}, terminal_side);
+    ASSERT_GE(run.child, 0);
     close(terminal_side);
     // A slow pipe: the catalogue in ten pieces over about two seconds.
     const std::size_t piece = plain.size() / 10 + 1;
     for (std::size_t at = 0; at < plain.size(); at += piece) {
-        std::size_t size = std::min(piece, plain.size() - at);
-        ASSERT_EQ(::write(feed[1], plain.data() + at, size), static_cast<ssize_t>(size));
+        ASSERT_TRUE(run.send(std::string_view(plain).substr(at, piece)));
         usleep(200'000);
     }
-    close(feed[1]);
+    run.end_input();
     std::string shown;
     char buffer[4096];
     for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
         shown.append(buffer, static_cast<std::size_t>(n)); // ends in EIO once the child is gone
     }
     close(terminal);
-    int status = 0;
-    waitpid(child, &status, 0);
+    int status = run.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
@@ -792,8 +824,29 @@ TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
         << shown;
     EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
     EXPECT_THAT(shown, ::testing::EndsWith(std::string(60, ' ') + "\r")) << shown;
-}
 #endif
+}
+
+// Ctrl-C while the download still comes in: the SAO that was there is
+// whole and nothing else is left in the directory.
+TEST_F(StarsProbeInstall, AnInterruptWhileReadingLeavesTheExistingCatalogueWhole) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs POSIX signals";
+#else
+    std::string old = existing_sao();
+    piped_install run({"install", "-", sky().string(), "--force", "--module", module_option()},
+                      STDERR_FILENO);
+    ASSERT_GE(run.child, 0);
+    ASSERT_TRUE(run.send(std::string_view(plain).substr(0, plain.size() / 2)));
+    usleep(300'000);
+    kill(run.child, SIGINT);
+    int status = run.wait();
+    run.end_input();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(file_bytes(sky() / "SAO"), old);
+    EXPECT_EQ(names_in(sky()), only_sao);
+#endif
+}
 
 // A directory is taken as its bytes, as the module takes it: on Windows in
 // the process's ANSI code page ("\xC4" is Latin capital A with diaeresis in
@@ -930,10 +983,12 @@ TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
     EXPECT_THAT(probe({"--help"}).out, HasSubstr("'stars-probe --version'"));
 }
 
-#if !defined(_WIN32)
 // The manual page is made from the help texts: every command with its
 // usage line, the version, and the exit statuses.
 TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the manual page is made and installed on Linux";
+#else
     std::string page = file_bytes(STARS_PROBE_MANUAL_PAGE);
     EXPECT_THAT(page, StartsWith(".TH STARS\\-PROBE 1 \"\" \"stars-probe " STARS_SAO_VERSION "\""));
     EXPECT_THAT(page, HasSubstr(".SH \"EXIT STATUS\""));
@@ -957,7 +1012,7 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
         std::string last_line = details.substr(details.rfind('\n', details.size() - 2) + 1);
         EXPECT_THAT(page, HasSubstr(roff(last_line))) << command;
     }
-}
 #endif
+}
 
 } // namespace
