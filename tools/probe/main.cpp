@@ -181,7 +181,7 @@ Each finding names the record (counting from 1) and the columns.
   --max N         list at most N findings of each kind (default 20)
 
 Exit status: 0 for a clean file (notes only), 1 for a file with findings,
-2 when the file cannot be read.
+2 when the file cannot be read or the report cannot be written.
 )",
      {"--max"},
      check},
