@@ -25,7 +25,8 @@ DEBIAN_PACKAGES := cmake g++ g++-multilib googletest libgtest-dev \
                    libbenchmark-dev libbenchmark-dev:i386 locales \
                    valgrind libc6-dbg:i386 clang-14 clang-format libclang-rt-14-dev librsvg2-bin \
                    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
-                   wine wine64 wine32:i386
+                   wine wine64 wine32:i386 \
+                   zlib1g-dev zlib1g-dev:i386 libz-mingw-w64-dev
 GERMAN_LOCALE   := de_DE.UTF-8
 
 .PHONY: all setup check test build windows cross-check sanitize fuzz bench demo docs format format-check clean

@@ -21,6 +21,40 @@ inline constexpr std::size_t crlf_record_length = 206;
 // the CR LF one.
 inline constexpr std::size_t line_end_column = 204;
 
+// The layouts a file can have, as the first record's line end tells them.
+enum class record_layout {
+    line_feed,       // the catalogue's own: 205-byte records
+    crlf,            // its CR LF copy: 206-byte records
+    not_a_catalogue, // anything else: gzip, zip, a web page, another record length
+};
+
+// The layout that a file's bytes from line_end_column on say: `line_end`
+// holds the byte in column 205 and, where the file goes on past it, the one
+// after (`available` is 1 or 2).  A line feed in column 205 is the
+// catalogue's own layout; a carriage return there and a line feed after it,
+// the CR LF copy; anything else is not a catalogue the reader decodes.  The
+// reader and the tools that check or install catalogues all recognise a
+// file by this.
+constexpr record_layout recognise_layout(const char *line_end, std::size_t available) noexcept {
+    if (available >= 1 && line_end[0] == '\n') {
+        return record_layout::line_feed;
+    }
+    if (available >= 2 && line_end[0] == '\r' && line_end[1] == '\n') {
+        return record_layout::crlf;
+    }
+    return record_layout::not_a_catalogue;
+}
+
+// The distance from one record to the next in each layout (0: none).
+constexpr std::size_t record_stride(record_layout layout) noexcept {
+    switch (layout) {
+    case record_layout::line_feed: return record_length;
+    case record_layout::crlf: return crlf_record_length;
+    case record_layout::not_a_catalogue: return 0;
+    }
+    return 0;
+}
+
 // Columns 1 to 177 hold every field the reader uses.
 inline constexpr std::size_t decoded_columns = 177;
 

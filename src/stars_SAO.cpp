@@ -18,7 +18,6 @@
 
 namespace {
 
-using stars_sao::crlf_record_length;
 using stars_sao::line_end_column;
 using stars_sao::record_length;
 
@@ -78,27 +77,18 @@ bool open_catalogue(stars_sao::catalogue_file &file, const char *directory,
     return opened;
 }
 
-// What the first record's line end says about the file.
-enum class layout { catalogue, crlf_copy, unknown, unreadable };
-
-// Bytes of the catalogue's own layout hold a line feed in column 205; its
-// CR LF copy a carriage return there and the line feed after it.  Anything
-// else (gzip, zip, an HTML page saved by a failed download, another record
-// length) is not a catalogue this reader can decode.
-layout first_record_layout(stars_sao::catalogue_file &file) noexcept {
+// The layout that the first record's line end gives the file (see
+// stars_sao::recognise_layout); false when those bytes cannot be read.
+bool first_record_layout(stars_sao::catalogue_file &file,
+                         stars_sao::record_layout &layout) noexcept {
     char line_end[2];
     std::int64_t length = file.length();
     std::size_t wanted = length > static_cast<std::int64_t>(line_end_column + 1) ? 2 : 1;
     if (!file.read_exactly(line_end, wanted, static_cast<std::int64_t>(line_end_column))) {
-        return layout::unreadable;
+        return false;
     }
-    if (line_end[0] == '\n') {
-        return layout::catalogue;
-    }
-    if (wanted == 2 && line_end[0] == '\r' && line_end[1] == '\n') {
-        return layout::crlf_copy;
-    }
-    return layout::unknown;
+    layout = stars_sao::recognise_layout(line_end, wanted);
+    return true;
 }
 
 // Every record, block by block, into whole stars.  False as soon as a read
@@ -139,12 +129,16 @@ extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars
     // empty catalogue.
     std::size_t stride = record_length;
     if (file.length() >= static_cast<std::int64_t>(record_length)) {
-        switch (first_record_layout(file)) {
-        case layout::catalogue: break;
-        case layout::crlf_copy: stride = crlf_record_length; break;
-        case layout::unknown: report(format_error); return 0;
-        case layout::unreadable: report(read_error); return 0;
+        stars_sao::record_layout layout{};
+        if (!first_record_layout(file, layout)) {
+            report(read_error);
+            return 0;
         }
+        if (layout == stars_sao::record_layout::not_a_catalogue) {
+            report(format_error);
+            return 0;
+        }
+        stride = stars_sao::record_stride(layout);
     }
 
     // A table of more than INT32_MAX stars cannot be counted in the header,

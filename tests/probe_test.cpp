@@ -14,10 +14,21 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+#include <zlib.h>
 
 #include "catalogue_writer.hpp"
+#include "foreign_files.hpp"
 #include "host_checks.hpp"
 #include "module_host.hpp"
 #include "program_run.hpp"
@@ -33,8 +44,9 @@ using sao_catalogue::star_entry;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-sao_test::program_result probe(const std::vector<std::string> &arguments) {
-    return sao_test::run_program(STARS_PROBE_PATH, arguments);
+sao_test::program_result probe(const std::vector<std::string> &arguments,
+                               const sao_test::run_settings &settings = {}) {
+    return sao_test::run_program(STARS_PROBE_PATH, arguments, settings);
 }
 
 std::string module_option() {
@@ -51,6 +63,39 @@ double exact_number(std::string_view text) {
     EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
     return value;
 }
+
+// `content` as gzip data made by zlib, as a data centre's sao.dat.gz is.
+std::string zlib_gzip(const std::string &content) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string gz(deflateBound(&stream, static_cast<uLong>(content.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.data()));
+    stream.avail_in = static_cast<uInt>(content.size());
+    stream.next_out = reinterpret_cast<Bytef *>(gz.data());
+    stream.avail_out = static_cast<uInt>(gz.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    gz.resize(stream.total_out);
+    deflateEnd(&stream);
+    return gz;
+}
+
+std::string file_bytes(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names in `directory`, sorted; none if it does not exist.
+std::vector<std::string> names_in(const fs::path &directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator(directory, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> only_sao{"SAO"};
 
 // Positions in the catalogue's units: thousandths of a time second and
 // hundredths of an arcsecond.
@@ -204,19 +249,29 @@ TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
     EXPECT_THAT(run.out, HasSubstr("no findings: the file is clean\n"));
 }
 
-// Lines that end in CR LF are said once, with the cure, not record by record.
-TEST_F(StarsProbe, CheckTellsOnceThatLinesEndInCarriageReturns) {
-    std::string bytes;
-    for (const catalogue_record &r : sao_catalogue::synthetic_records(30, 3)) {
-        bytes += r.bytes().substr(0, 204) + "\r\n";
-    }
-    sao_catalogue::write_file(scratch.catalogue(), bytes);
+// A CR LF copy is read as the module reads it: 206-byte records, each
+// checked; its line ends are said once, as a note, with the command that
+// rewrites them.
+TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(30, 3);
+    std::string clean = sao_test::crlf_copy(sao_catalogue::catalogue_bytes(records));
+    sao_catalogue::write_file(scratch.catalogue(), clean);
     sao_test::program_result run = probe({"check", directory()});
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_THAT(run.out, HasSubstr("lines ending in carriage return and line feed: 1\n"
-                                   "  record 1: the lines end in carriage return and line feed"));
-    EXPECT_THAT(run.out, HasSubstr("tr -d '\\r'"));
-    EXPECT_EQ(run.out.find("record 2"), std::string::npos) << run.out;
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_THAT(run.out,
+                HasSubstr("records: 30 of 206 bytes, 0 bytes after the last whole record\n"));
+    EXPECT_THAT(run.out, HasSubstr("lines ending in carriage return and line feed: 1 (note)\n"
+                                   "  the lines end in carriage return and line feed"));
+    EXPECT_THAT(run.out, HasSubstr("stars-probe install"));
+    EXPECT_THAT(run.out, HasSubstr("no findings: the file is clean"));
+
+    records[11].set(field::ra_minutes, "xx");
+    sao_catalogue::write_file(scratch.catalogue(),
+                              sao_test::crlf_copy(sao_catalogue::catalogue_bytes(records)));
+    run = probe({"check", directory()});
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("fields without a number: 1\n"
+                                   "  record 12: right ascension minutes (columns 153-154)\n"));
 }
 
 TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
@@ -301,7 +356,10 @@ TEST_F(StarsProbe, ChartPutsEachStarWhereTheProjectionDoesAndBrighterStarsLarger
     }
     EXPECT_THAT(text, HasSubstr(">12h</text>"));
 
-    probe({"chart", directory(), "-o", svg.string(), "--limit", "5", "--module", module_option()});
+    in.close(); // Windows replaces no file that is open
+    sao_test::program_result limited_run = probe(
+        {"chart", directory(), "-o", svg.string(), "--limit", "5", "--module", module_option()});
+    ASSERT_EQ(limited_run.exit_status, 0) << limited_run.err;
     std::ifstream limited(svg);
     std::string brighter((std::istreambuf_iterator<char>(limited)),
                          std::istreambuf_iterator<char>());
@@ -331,14 +389,11 @@ TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
 TEST_F(StarsProbe, ErrorsAreOneClearLine) {
     write(sao_catalogue::synthetic_records(3, 5));
     fs::create_directory(scratch.path() / "empty");
-    fs::create_directory(scratch.path() / "fifo");
-    ASSERT_EQ(mkfifo((scratch.path() / "fifo" / "SAO").c_str(), 0600), 0);
-    fs::create_directory(scratch.path() / "device");
-    fs::create_symlink("/dev/zero", scratch.path() / "device" / "SAO");
     struct case_ {
         std::vector<std::string> arguments;
         const char *message;
-    } cases[] = {
+    };
+    std::vector<case_> cases = {
         {{"summary", directory(), "--module", (scratch.path() / "none.so").string()},
          "cannot load the module"},
         {{"summary", directory(), "--module", NO_ENTRY_POINT_MODULE},
@@ -348,14 +403,30 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
         {{"dump", (scratch.path() / "empty").string(), "--module", module_option()},
          "the catalogue could not be read"},
         {{"check", (scratch.path() / "empty").string()}, "cannot read"},
-        {{"check", (scratch.path() / "fifo").string()}, "not a regular file"},
-        {{"check", (scratch.path() / "device").string()}, "not a regular file"},
         {{"check", directory(), "--module", module_option()}, "unknown option --module for check"},
         {{"sample", directory()}, "exists (it may be the real catalogue); --force replaces it"},
         {{"chart", directory(), "--module", module_option()}, "chart needs -o FILE.svg"},
+        {{"chart", directory(), "-o", (scratch.path() / "missing" / "sky.svg").string(), "--module",
+          module_option()},
+         "cannot write"},
         {{"frobnicate", directory()}, "unknown command frobnicate"},
         {{"dump", directory(), "--format", "xml"}, "--format takes csv or json"},
+        {{"install", directory()}, "install needs a source and a directory"},
+        {{"install", (scratch.path() / "none.gz").string(), (scratch.path() / "sky").string()},
+         "cannot install from"},
+        {{"install", directory(), (scratch.path() / "sky").string()}, "a directory, not a file"},
+        {{"install", scratch.catalogue().string(), directory()},
+         "exists (it may be the real catalogue); --force replaces it"},
+        {{"install", "-", directory(), "extra"}, "one source and one directory only: extra"},
     };
+#if !defined(_WIN32)
+    fs::create_directory(scratch.path() / "fifo");
+    ASSERT_EQ(mkfifo((scratch.path() / "fifo" / "SAO").c_str(), 0600), 0);
+    fs::create_directory(scratch.path() / "device");
+    fs::create_symlink("/dev/zero", scratch.path() / "device" / "SAO");
+    cases.push_back({{"check", (scratch.path() / "fifo").string()}, "not a regular file"});
+    cases.push_back({{"check", (scratch.path() / "device").string()}, "not a regular file"});
+#endif
     for (const case_ &c : cases) {
         sao_test::program_result run = probe(c.arguments);
         EXPECT_EQ(run.exit_status, 2) << c.message;
@@ -366,7 +437,7 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
 }
 
 TEST_F(StarsProbe, HelpForTheProgramAndEveryCommand) {
-    for (const char *command : {"summary", "dump", "check", "chart", "sample"}) {
+    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
         sao_test::program_result run = probe({command, "--help"});
         EXPECT_EQ(run.exit_status, 0) << command;
         EXPECT_THAT(run.out, StartsWith(std::string("usage: stars-probe ") + command));
@@ -395,12 +466,14 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
         words >> name;
         listed.push_back(name);
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"summary", "dump", "check", "chart", "sample"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"install", "summary", "dump", "check", "chart", "sample"}));
     for (const std::string &command : listed) {
         sao_test::program_result long_help = probe({command, "--help"});
         sao_test::program_result short_help = probe({command, "-h"});
         EXPECT_EQ(long_help.exit_status, 0) << command;
-        EXPECT_THAT(long_help.out, StartsWith("usage: stars-probe " + command + " DIR")) << command;
+        std::string places = command == "install" ? " SOURCE DIR" : " DIR";
+        EXPECT_THAT(long_help.out, StartsWith("usage: stars-probe " + command + places)) << command;
         EXPECT_EQ(short_help.exit_status, 0) << command;
         EXPECT_EQ(short_help.out, long_help.out) << command;
     }
@@ -428,7 +501,7 @@ TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
         std::vector<std::string> option; // the option and its value
         std::vector<std::string> taken_by;
     } cases[] = {
-        {{"--module", "stars_SAO.so"}, {"summary", "dump", "chart"}},
+        {{"--module", "stars_SAO.so"}, {"install", "summary", "dump", "chart"}},
         {{"--format", "json"}, {"dump"}},
         {{"--sao", "3"}, {"dump"}},
         {{"--max", "3"}, {"check"}},
@@ -436,9 +509,9 @@ TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
         {{"--limit", "6"}, {"chart"}},
         {{"--count", "3"}, {"sample"}},
         {{"--seed", "2"}, {"sample"}},
-        {{"--force"}, {"sample"}},
+        {{"--force"}, {"sample", "install"}},
     };
-    for (const std::string command : {"summary", "dump", "check", "chart", "sample"}) {
+    for (const std::string command : {"install", "summary", "dump", "check", "chart", "sample"}) {
         for (const case_ &c : cases) {
             std::vector<std::string> arguments{command, directory()};
             arguments.insert(arguments.end(), c.option.begin(), c.option.end());
@@ -455,6 +528,491 @@ TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
             }
         }
     }
+}
+
+// The catalogue that install is given in its several published forms: 2,000
+// synthetic records, one of them deleted and one of unknown magnitude.
+class StarsProbeInstall : public StarsProbe {
+protected:
+    StarsProbeInstall() {
+        std::vector<catalogue_record> records = sao_catalogue::synthetic_records(2000, 11);
+        records[4] = sao_catalogue::format_record({5, 0, "", 0, 0, true});
+        records[6].set(field::magnitude, "99.9");
+        plain = sao_catalogue::catalogue_bytes(records);
+        for (const catalogue_record &r : records) {
+            deleted += r.bytes()[6] == 'D';
+            unknown_magnitudes += r.bytes().substr(80, 4) == "99.9";
+        }
+    }
+
+    // Writes `bytes` as the downloaded file and returns its path.
+    std::string download(const std::string &bytes, const char *name = "sao.dat.gz") {
+        fs::path file = scratch.path() / name;
+        sao_catalogue::write_file(file, bytes);
+        return file.string();
+    }
+    fs::path sky() const { return scratch.path() / "sky"; }
+    // An SAO already in the target directory, which a failure must leave whole.
+    std::string existing_sao() {
+        fs::create_directory(sky());
+        std::string old = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(7, 99));
+        sao_catalogue::write_file(sky() / "SAO", old);
+        return old;
+    }
+
+    std::string plain;
+    int deleted = 0; // the catalogue's own marks, which install notes
+    int unknown_magnitudes = 0;
+};
+
+TEST_F(StarsProbeInstall, MakesTheCatalogueFromEachPublishedFormAndLoadsIt) {
+    std::string crlf = sao_test::crlf_copy(plain);
+    std::string half = plain.substr(0, 1000 * 205);
+    struct case_ {
+        const char *what;
+        std::string source;
+        bool on_standard_input;
+        std::vector<const char *> mends; // as the report names them
+    } cases[] = {
+        {"plain", plain, false, {}},
+        {"gzip", zlib_gzip(plain), false, {"decompressed from gzip"}},
+        {"gzip on standard input", zlib_gzip(plain), true, {"decompressed from gzip"}},
+        {"gzip of stored blocks", sao_test::gzip_file(plain), false, {"decompressed from gzip"}},
+        {"two gzip members",
+         zlib_gzip(half) + zlib_gzip(plain.substr(half.size())),
+         false,
+         {"decompressed from gzip"}},
+        {"CR LF", crlf, false, {"CR LF line ends written as line feeds"}},
+        {"no last line feed",
+         plain.substr(0, plain.size() - 1),
+         false,
+         {"the last line end added"}},
+        {"CR LF without the last line feed",
+         crlf.substr(0, crlf.size() - 1),
+         false,
+         {"the last line end added"}},
+        {"CR LF without the last line end",
+         crlf.substr(0, crlf.size() - 2),
+         true,
+         {"the last line end added"}},
+        {"Ctrl-Z", plain + "\x1a", false, {"the Ctrl-Z at the end dropped"}},
+        {"all of them, compressed, on standard input",
+         zlib_gzip(crlf.substr(0, crlf.size() - 2) + "\x1a"),
+         true,
+         {"decompressed from gzip", "CR LF line ends written as line feeds",
+          "the last line end added", "the Ctrl-Z at the end dropped"}},
+    };
+    for (const case_ &c : cases) {
+        fs::remove_all(sky());
+        std::string source = download(c.source);
+        sao_test::run_settings settings;
+        if (c.on_standard_input) {
+            settings.standard_input = source;
+            source = "-";
+        }
+        sao_test::program_result run =
+            probe({"install", source, sky().string(), "--module", module_option()}, settings);
+        ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.err, "") << c.what << ": no progress line unless on a terminal";
+        EXPECT_EQ(file_bytes(sky() / "SAO"), plain) << c.what;
+        EXPECT_EQ(names_in(sky()), only_sao) << c.what;
+        EXPECT_THAT(run.out,
+                    HasSubstr(": 2000 records, 410000 bytes, from " +
+                              std::string(c.on_standard_input ? "standard input" : source)))
+            << c.what;
+        for (const char *mend : c.mends) {
+            EXPECT_THAT(run.out, HasSubstr(mend)) << c.what;
+        }
+        if (c.mends.empty()) {
+            EXPECT_THAT(run.out, HasSubstr("410000 bytes, from " + source + "\n")) << run.out;
+        }
+        EXPECT_THAT(run.out,
+                    HasSubstr("notes: records flagged deleted " + std::to_string(deleted) +
+                              ", unknown magnitudes (99.9) " + std::to_string(unknown_magnitudes) +
+                              ", as in the real catalogue"))
+            << c.what;
+        EXPECT_THAT(run.out, HasSubstr("count: 2000\nname: \"SAO\"\nepoch: 2451545 (J2000.0)\n"
+                                       "table: the same as the 2000 records written, star for "
+                                       "star\n"))
+            << c.what << "\n"
+            << run.out;
+    }
+}
+
+// Not the catalogue: refused with what it is instead, and nothing written,
+// neither into a new directory nor over an SAO that is there.
+TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
+    std::vector<catalogue_record> damaged = sao_catalogue::synthetic_records(40, 12);
+    damaged[7].set(field::ra_minutes, "xx");
+    std::string binary(4096, '\0');
+    for (std::size_t k = 0; k < binary.size(); ++k) {
+        binary[k] = static_cast<char>((k * 2654435761u) >> 13);
+    }
+    struct case_ {
+        const char *what;
+        std::string source;
+        const char *message;
+    } cases[] = {
+        {"web page", sao_test::html_error_page(),
+         "it is a web page (HTML), what a failed download"},
+        {"web page, compressed", zlib_gzip(sao_test::html_error_page()), "it is a web page (HTML)"},
+        {"zip", sao_test::zip_file(plain), "it is a zip archive, not the catalogue; unpack it"},
+        {"another record length", sao_test::other_record_length(plain, 180),
+         "it is text lines of 180 columns, not the catalogue's 204"},
+        {"binary data", binary, "it is binary data"},
+        {"empty", "", "it is empty"},
+        {"less than a record", plain.substr(0, 100), "it holds 100 bytes, not one whole record"},
+        {"bytes after the last record", plain + "12345", "bytes after the last whole record: 1\n"},
+        {"a damaged record", sao_catalogue::catalogue_bytes(damaged),
+         "fields without a number: 1\n  record 8: right ascension minutes (columns 153-154)\n"},
+    };
+    for (const case_ &c : cases) {
+        fs::remove_all(sky());
+        std::string source = download(c.source);
+        sao_test::program_result run =
+            probe({"install", source, sky().string(), "--module", module_option()});
+        EXPECT_EQ(run.exit_status, 2) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what << "\n" << run.err;
+        std::string last_line = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+        EXPECT_THAT(last_line, StartsWith("stars-probe: ")) << c.what << "\n" << run.err;
+        EXPECT_THAT(last_line, HasSubstr("; nothing was written\n")) << c.what;
+        EXPECT_FALSE(fs::exists(sky())) << c.what;
+
+        std::string old = existing_sao();
+        run = probe({"install", source, sky().string(), "--force", "--module", module_option()});
+        EXPECT_EQ(run.exit_status, 2) << c.what;
+        EXPECT_THAT(run.err, HasSubstr("SAO is as it was\n")) << c.what;
+        EXPECT_EQ(file_bytes(sky() / "SAO"), old) << c.what;
+        EXPECT_EQ(names_in(sky()), only_sao) << c.what;
+    }
+}
+
+// A failure half-way through, after the old file could have been touched:
+// the SAO that was there stays whole and no partial file is left.
+TEST_F(StarsProbeInstall, KeepsAnExistingCatalogueWholeWhenItFailsHalfWay) {
+    std::string gz = zlib_gzip(plain);
+    std::string flipped = gz;
+    for (std::size_t k = gz.size() / 2; k < gz.size() / 2 + 16; ++k) {
+        flipped[k] = static_cast<char>(~flipped[k]);
+    }
+    struct case_ {
+        const char *what;
+        std::string source;
+        const char *message;
+        std::uint64_t file_size_limit = 0;
+    };
+    std::vector<case_> cases = {
+        {"corrupt gzip stream", flipped, "its gzip stream is corrupt"},
+        {"gzip stream cut short", gz.substr(0, gz.size() / 2), "its gzip stream is cut short"},
+        {"a CRC that does not match", gz.substr(0, gz.size() - 8) + std::string(8, '\x55'),
+         "its gzip stream is corrupt"},
+    };
+#if !defined(_WIN32)
+    // A full disk as a user without a file system of their own meets one:
+    // the file-size limit (ulimit -f) stops the write at 64 KiB.
+    cases.push_back({"a full disk", plain, "cannot write", 64 * 1024});
+#endif
+    for (const case_ &c : cases) {
+        std::string old = existing_sao();
+        sao_test::run_settings settings;
+        settings.file_size_limit = c.file_size_limit;
+        sao_test::program_result run = probe(
+            {"install", download(c.source), sky().string(), "--force", "--module", module_option()},
+            settings);
+        EXPECT_EQ(run.exit_status, 2) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what << "\n" << run.err;
+        EXPECT_THAT(run.err, HasSubstr("SAO is as it was\n")) << c.what;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(file_bytes(sky() / "SAO"), old) << c.what;
+        EXPECT_EQ(names_in(sky()), only_sao) << c.what;
+    }
+}
+
+TEST_F(StarsProbeInstall, ReplacesAnExistingCatalogueOnlyWithForce) {
+    std::string old = existing_sao();
+    std::string source = download(plain, "SAO.txt");
+    sao_test::program_result run =
+        probe({"install", source, sky().string(), "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "stars-probe: " + (sky() / "SAO").string() +
+                           " exists (it may be the real catalogue); --force replaces it\n");
+    EXPECT_EQ(file_bytes(sky() / "SAO"), old);
+
+    run = probe({"install", source, sky().string(), "--force", "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
+    EXPECT_EQ(names_in(sky()), only_sao);
+}
+
+#if !defined(_WIN32)
+// stars-probe install reading standard input from a pipe that the test
+// feeds, its standard error on `error_descriptor`, its output discarded.
+struct piped_install {
+    pid_t child = -1;
+    int feed = -1; // the pipe's writing end
+
+    piped_install(const std::vector<std::string> &arguments, int error_descriptor) {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            return;
+        }
+        std::vector<char *> argv{const_cast<char *>(STARS_PROBE_PATH)};
+        for (const std::string &argument : arguments) {
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        child = fork();
+        if (child == 0) {
+            int discard = open("/dev/null", O_WRONLY);
+            dup2(ends[0], STDIN_FILENO);
+            dup2(discard, STDOUT_FILENO);
+            dup2(error_descriptor, STDERR_FILENO);
+            close(ends[1]);
+            execv(STARS_PROBE_PATH, argv.data());
+            _exit(127);
+        }
+        close(ends[0]);
+        feed = ends[1];
+    }
+
+    bool send(std::string_view bytes) const {
+        return ::write(feed, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    void end_input() {
+        close(feed);
+        feed = -1;
+    }
+    int wait() const {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+};
+#endif
+
+// On a terminal, a source that arrives slowly shows the bytes and records
+// read so far on one line, which is cleared at the end.  (Every other test
+// gives standard error to a file: no progress there.)
+TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a POSIX pseudo-terminal";
+#else
+    int terminal = -1;
+    int terminal_side = -1;
+    ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
+    piped_install run({"install", "-", sky().string(), "--module", module_option()}, terminal_side);
+    ASSERT_GE(run.child, 0);
+    close(terminal_side);
+    // A slow pipe: the catalogue in ten pieces over about two seconds.
+    const std::size_t piece = plain.size() / 10 + 1;
+    for (std::size_t at = 0; at < plain.size(); at += piece) {
+        ASSERT_TRUE(run.send(std::string_view(plain).substr(at, piece)));
+        usleep(200'000);
+    }
+    run.end_input();
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n)); // ends in EIO once the child is gone
+    }
+    close(terminal);
+    int status = run.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
+    EXPECT_TRUE(std::regex_search(shown, std::regex(R"(\rreading: \d+ bytes, \d+ records so far)")))
+        << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
+    EXPECT_THAT(shown, ::testing::EndsWith(std::string(60, ' ') + "\r")) << shown;
+#endif
+}
+
+// Ctrl-C while the download still comes in: the SAO that was there is
+// whole and nothing else is left in the directory.
+TEST_F(StarsProbeInstall, AnInterruptWhileReadingLeavesTheExistingCatalogueWhole) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs POSIX signals";
+#else
+    std::string old = existing_sao();
+    piped_install run({"install", "-", sky().string(), "--force", "--module", module_option()},
+                      STDERR_FILENO);
+    ASSERT_GE(run.child, 0);
+    ASSERT_TRUE(run.send(std::string_view(plain).substr(0, plain.size() / 2)));
+    usleep(300'000);
+    kill(run.child, SIGINT);
+    int status = run.wait();
+    run.end_input();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(file_bytes(sky() / "SAO"), old);
+    EXPECT_EQ(names_in(sky()), only_sao);
+#endif
+}
+
+// A directory is taken as its bytes, as the module takes it: on Windows in
+// the process's ANSI code page ("\xC4" is Latin capital A with diaeresis in
+// code page 1252), on Linux as they are.
+TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
+    std::string observatory = directory() + "/Sternwarte-\xC4";
+    sao_test::program_result run =
+        probe({"install", download(plain), observatory, "--module", module_option()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("table: the same as the 2000 records written"));
+    run = probe({"summary", observatory, "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
+    run = probe({"check", observatory});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("records: 2000 of 205 bytes"));
+    std::string svg = observatory + "/sky.svg";
+    run = probe({"chart", observatory, "-o", svg, "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, svg + "\n");
+}
+
+// check says what a file is when it is not the catalogue, and which command
+// makes one of it.
+TEST_F(StarsProbe, CheckNamesWhatAFileIsInsteadOfTheCatalogue) {
+    std::string catalogue = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(20, 6));
+    std::string shifted = catalogue;
+    shifted.erase(2 * 205 + 50, 1); // record 3 is a column short
+    struct case_ {
+        const char *what;
+        std::string bytes;
+        const char *heading;
+        const char *text;
+    } cases[] = {
+        {"gzip", zlib_gzip(catalogue), "not the catalogue: 1\n",
+         "gzip-compressed data (a .gz download not yet decompressed); stars-probe install FILE "
+         "DIR decompresses it"},
+        {"web page", sao_test::html_error_page(), "not the catalogue: 1\n",
+         "a web page (HTML), what a failed download saves; download the catalogue again"},
+        {"zip", sao_test::zip_file(catalogue), "not the catalogue: 1\n", "a zip archive"},
+        {"another record length", sao_test::other_record_length(catalogue, 190),
+         "not the catalogue: 1\n", "text lines of 190 columns, not the catalogue's 204"},
+        {"empty", "", "no whole record: 1\n", "the file is empty, not one whole record"},
+        {"a record without its line feed", catalogue.substr(0, 204), "no whole record: 1\n",
+         "the file holds 204 bytes, not one whole record (205 bytes: 204 columns and a line "
+         "feed); the last record without its line end, which stars-probe install adds"},
+        {"a record a column short", shifted,
+         "records whose line does not end in column 205 (a record of another length puts the "
+         "ones after it out of step): 17\n",
+         "  record 3: no line feed in column 205\n  record 4: no line feed in column 205\n"},
+    };
+    for (const case_ &c : cases) {
+        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_test::program_result run = probe({"check", directory()});
+        EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
+        EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what << "\n" << run.out;
+        EXPECT_THAT(run.out, HasSubstr(c.text)) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.out.find("no findings"), std::string::npos) << c.what;
+    }
+}
+
+// Output that cannot be written is a failure of every command: one line,
+// exit 2.
+TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
+    write(sao_catalogue::synthetic_records(30, 9));
+    sao_catalogue::write_file(
+        scratch.path() / "download",
+        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(30, 9)));
+    std::string svg = (scratch.path() / "sky.svg").string();
+    std::string sky = (scratch.path() / "sky").string();
+    const std::vector<std::vector<std::string>> runs = {
+        {"summary", directory(), "--module", module_option()},
+        {"dump", directory(), "--module", module_option()},
+        {"dump", directory(), "--format", "json", "--module", module_option()},
+        {"check", directory()},
+        {"chart", directory(), "-o", svg, "--module", module_option()},
+        {"sample", (scratch.path() / "sampled").string(), "--count", "10"},
+        {"install", (scratch.path() / "download").string(), sky, "--module", module_option()},
+        {"--help"},
+        {"check", "--help"},
+        {"--version"},
+    };
+    fs::create_directory(scratch.path() / "sampled");
+    for (const std::vector<std::string> &arguments : runs) {
+        sao_test::run_settings settings;
+        settings.output_fails = true;
+        sao_test::program_result run = probe(arguments, settings);
+        EXPECT_EQ(run.exit_status, 2) << arguments[0];
+        EXPECT_THAT(run.err, StartsWith("stars-probe: cannot write the output")) << arguments[0];
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// The count is checked before anything is written: the catalogue number
+// has six columns.  The sample is written whole or not at all.
+TEST_F(StarsProbe, SampleChecksItsCountFirstAndWritesTheFileWhole) {
+    for (const char *count : {"0", "1000000", "-1", "many"}) {
+        sao_test::program_result run = probe({"sample", directory(), "--count", count});
+        EXPECT_EQ(run.exit_status, 2) << count;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(scratch.catalogue())) << count;
+    }
+    EXPECT_THAT(probe({"sample", directory(), "--count", "1000000"}).err,
+                HasSubstr("--count takes 1 to 999999 (the catalogue number has six columns), "
+                          "not 1000000"));
+    EXPECT_THAT(probe({"sample", directory(), "--count", "many"}).err,
+                HasSubstr("not a valid count: many"));
+
+    ASSERT_EQ(probe({"sample", directory(), "--count", "1"}).exit_status, 0);
+    std::string one = file_bytes(scratch.catalogue());
+    EXPECT_EQ(one.size(), 205u);
+    sao_test::program_result refused =
+        probe({"sample", directory(), "--count", "1000000", "--force"});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(file_bytes(scratch.catalogue()), one) << "--force with a bad count replaced it";
+#if !defined(_WIN32)
+    sao_test::run_settings limited;
+    limited.file_size_limit = 64 * 1024;
+    sao_test::program_result full =
+        probe({"sample", directory(), "--count", "2000", "--force"}, limited);
+    EXPECT_EQ(full.exit_status, 2);
+    EXPECT_THAT(full.err, HasSubstr("cannot write " + scratch.catalogue().string()));
+    EXPECT_THAT(full.err, HasSubstr("nothing was written"));
+    EXPECT_EQ(file_bytes(scratch.catalogue()), one);
+    EXPECT_EQ(names_in(scratch.path()), only_sao);
+#endif
+}
+
+TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
+    sao_test::program_result run = probe({"--version"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "stars-probe " STARS_SAO_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(probe({"--help"}).out, HasSubstr("'stars-probe --version'"));
+}
+
+// The manual page is made from the help texts: every command with its
+// usage line, the version, and the exit statuses.
+TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the manual page is made and installed on Linux";
+#else
+    std::string page = file_bytes(STARS_PROBE_MANUAL_PAGE);
+    EXPECT_THAT(page, StartsWith(".TH STARS\\-PROBE 1 \"\" \"stars-probe " STARS_SAO_VERSION "\""));
+    EXPECT_THAT(page, HasSubstr(".SH \"EXIT STATUS\""));
+    auto roff = [](std::string text) {
+        std::string out;
+        for (char c : text) {
+            out += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        return out;
+    };
+    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+        std::string help = probe({command, "--help"}).out;
+        std::string usage = help.substr(0, help.find('\n')).substr(std::string("usage: ").size());
+        std::string name = "stars-probe " + std::string(command);
+        EXPECT_THAT(page, HasSubstr(".SS \"" + roff(usage) + "\"")) << command;
+        EXPECT_THAT(page,
+                    HasSubstr(".B " + roff(name) + "\n" + roff(usage.substr(name.size() + 1))))
+            << command;
+        // The help's own last option line, as the page gives it.
+        std::string details = help.substr(help.find("\n\n") + 2);
+        std::string last_line = details.substr(details.rfind('\n', details.size() - 2) + 1);
+        EXPECT_THAT(page, HasSubstr(roff(last_line))) << command;
+    }
+#endif
 }
 
 } // namespace

@@ -261,4 +261,27 @@ TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
     }
 }
 
+// The one recognition of a file's layout that the reader and stars-probe
+// share: the byte in column 205 and, where the file goes on, the next one.
+TEST(SaoLayout, TheFirstLineEndTellsTheLayout) {
+    using stars_sao::record_layout;
+    struct case_ {
+        const char *line_end;
+        std::size_t available;
+        record_layout layout;
+    } cases[] = {
+        {"\n", 1, record_layout::line_feed},        {"\nX", 2, record_layout::line_feed},
+        {"\r\n", 2, record_layout::crlf},           {"\r", 1, record_layout::not_a_catalogue},
+        {"\rX", 2, record_layout::not_a_catalogue}, {"\n\n", 2, record_layout::line_feed},
+        {" \n", 2, record_layout::not_a_catalogue}, {"\0\n", 2, record_layout::not_a_catalogue},
+    };
+    for (const case_ &c : cases) {
+        EXPECT_EQ(stars_sao::recognise_layout(c.line_end, c.available), c.layout)
+            << static_cast<int>(c.line_end[0]) << " of " << c.available;
+    }
+    EXPECT_EQ(stars_sao::record_stride(record_layout::line_feed), 205u);
+    EXPECT_EQ(stars_sao::record_stride(record_layout::crlf), 206u);
+    EXPECT_EQ(stars_sao::record_stride(record_layout::not_a_catalogue), 0u);
+}
+
 } // namespace

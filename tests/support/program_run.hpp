@@ -1,6 +1,7 @@
 // Runs a program as a user runs it, with its output captured.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,20 @@ struct program_result {
     std::string err;
 };
 
-program_result run_program(const std::string &program, const std::vector<std::string> &arguments);
+// How the program's process is set up besides its arguments.
+struct run_settings {
+    // A file that the program reads as its standard input; empty: none
+    // (the null device).
+    std::string standard_input;
+    // Standard output a device where every write fails: /dev/full on
+    // Linux, a pipe whose reading end is closed on Windows.
+    bool output_fails = false;
+    // The largest file the program may write, in bytes (RLIMIT_FSIZE, the
+    // shell's ulimit -f); 0 for no limit.  POSIX only.
+    std::uint64_t file_size_limit = 0;
+};
+
+program_result run_program(const std::string &program, const std::vector<std::string> &arguments,
+                           const run_settings &settings = {});
 
 } // namespace sao_test

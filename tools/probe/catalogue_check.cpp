@@ -1,9 +1,12 @@
 #include "catalogue_check.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "field_scan.hpp"
+#include "file_kind.hpp"
 #include "sao_layout.hpp"
 #include "sao_record.hpp"
 
@@ -52,9 +55,18 @@ class record_checker {
 public:
     explicit record_checker(check_report &report) : report_(report) {}
 
-    void check(const char *record, std::size_t number) {
+    void check(const char *record, std::size_t stride, std::size_t number) {
         number_ = number;
-        const std::size_t line_length = stars_sao::line_length(record, stars_sao::record_length);
+        bool line_ends = stride == stars_sao::crlf_record_length
+                             ? record[stride - 2] == '\r' && record[stride - 1] == '\n'
+                             : record[stride - 1] == '\n';
+        if (!line_ends) {
+            add(finding_kind::misplaced_line_end,
+                std::string("no ") +
+                    (stride == stars_sao::crlf_record_length ? "CR LF" : "line feed") +
+                    " in column 205");
+        }
+        const std::size_t line_length = stars_sao::line_length(record, stride);
         if (line_length < stars_sao::decoded_columns) {
             add(finding_kind::line_feed_inside,
                 "line feed in column " + std::to_string(line_length + 1) +
@@ -124,18 +136,31 @@ private:
     std::size_t number_ = 0;
 };
 
-// Lines of 204 columns ended by a carriage return and a line feed.
-bool has_dos_line_ends(const std::string &bytes) {
-    constexpr std::size_t line = stars_sao::record_length - 1;
-    return bytes.size() > line + 1 && bytes[line] == '\r' && bytes[line + 1] == '\n';
+// What the bytes after the last whole record are, when they are something
+// that install mends.
+std::string trailing_bytes_cure(std::string_view tail, std::size_t stride) {
+    if (!tail.empty() && tail.find_first_not_of('\x1a') == std::string_view::npos) {
+        return "; a Ctrl-Z end-of-file mark, which stars-probe install drops";
+    }
+    if (tail.size() == stars_sao::line_end_column ||
+        (stride == stars_sao::crlf_record_length && tail.size() == stride - 1 &&
+         tail.back() == '\r')) {
+        return "; the last record without its line end, which stars-probe install adds";
+    }
+    return "";
 }
 
 } // namespace
 
 const char *kind_title(finding_kind kind) {
     switch (kind) {
+    case finding_kind::not_a_catalogue: return "not the catalogue";
+    case finding_kind::no_whole_record: return "no whole record";
     case finding_kind::carriage_returns: return "lines ending in carriage return and line feed";
     case finding_kind::trailing_bytes: return "bytes after the last whole record";
+    case finding_kind::misplaced_line_end:
+        return "records whose line does not end in column 205 (a record of another length puts "
+               "the ones after it out of step)";
     case finding_kind::line_feed_inside: return "records with a line feed inside";
     case finding_kind::nul_inside: return "NUL bytes inside records";
     case finding_kind::deleted: return "records flagged deleted";
@@ -147,29 +172,70 @@ const char *kind_title(finding_kind kind) {
     return "?";
 }
 
-check_report check_catalogue(const std::string &bytes) {
+std::size_t check_report::count(finding_kind kind) const {
+    return static_cast<std::size_t>(std::count_if(
+        findings.begin(), findings.end(), [&](const finding &f) { return f.kind == kind; }));
+}
+
+std::size_t check_report::faults() const {
+    return static_cast<std::size_t>(std::count_if(
+        findings.begin(), findings.end(), [](const finding &f) { return !is_note(f.kind); }));
+}
+
+check_report check_catalogue(std::string_view bytes) {
     check_report report;
-    report.records = bytes.size() / stars_sao::record_length;
-    report.trailing_bytes = bytes.size() % stars_sao::record_length;
-    if (has_dos_line_ends(bytes)) {
-        std::size_t lines = bytes.size() / (stars_sao::record_length + 1);
+    // gzip, zip and web pages are named first: by chance their byte in
+    // column 205 may be a line feed, but they cannot be a catalogue.
+    if (std::optional<foreign_file> foreign = known_foreign_kind(bytes)) {
+        report.layout = stars_sao::record_layout::not_a_catalogue;
         report.findings.push_back(
-            {finding_kind::carriage_returns, 1,
-             "the lines end in carriage return and line feed (206-byte records, about " +
-                 std::to_string(lines) +
-                 " of them), not the 205-byte records of this format; convert the file "
-                 "first: tr -d '\\r' < SAO > SAO.new && mv SAO.new SAO"});
+            {finding_kind::not_a_catalogue, 0, foreign->looks_like + "; " + foreign->what_to_do});
         return report;
     }
-    if (report.trailing_bytes != 0) {
-        report.findings.push_back({finding_kind::trailing_bytes, 0,
-                                   std::to_string(report.trailing_bytes) + " bytes after record " +
-                                       std::to_string(report.records) +
-                                       " are not a whole record and are not read"});
+    if (bytes.size() < stars_sao::record_length) {
+        report.trailing_bytes = bytes.size();
+        std::string text = bytes.empty()
+                               ? std::string("the file is empty")
+                               : "the file holds " + std::to_string(bytes.size()) + " bytes";
+        report.findings.push_back(
+            {finding_kind::no_whole_record, 0,
+             text + ", not one whole record (205 bytes: 204 columns and a line feed)" +
+                 trailing_bytes_cure(bytes, stars_sao::record_length)});
+        return report;
+    }
+    std::size_t available = bytes.size() > stars_sao::line_end_column + 1 ? 2 : 1;
+    report.layout =
+        stars_sao::recognise_layout(bytes.data() + stars_sao::line_end_column, available);
+    report.stride = stars_sao::record_stride(report.layout);
+    if (report.layout == stars_sao::record_layout::not_a_catalogue) {
+        foreign_file foreign = describe_foreign(bytes);
+        report.findings.push_back({finding_kind::not_a_catalogue, 0,
+                                   "no line end in column 205, as the catalogue's records have: " +
+                                       foreign.looks_like + "; " + foreign.what_to_do});
+        return report;
+    }
+    report.records = bytes.size() / report.stride;
+    report.trailing_bytes = bytes.size() % report.stride;
+    if (report.layout == stars_sao::record_layout::crlf) {
+        report.findings.push_back(
+            {finding_kind::carriage_returns, 0,
+             "the lines end in carriage return and line feed (206-byte records), as a text-mode "
+             "copy makes them; the module reads them as they are, and stars-probe install SAO "
+             "DIR --force rewrites them with line feeds"});
     }
     record_checker checker(report);
     for (std::size_t i = 0; i < report.records; ++i) {
-        checker.check(bytes.data() + i * stars_sao::record_length, i + 1);
+        checker.check(bytes.data() + i * report.stride, report.stride, i + 1);
+    }
+    if (report.trailing_bytes != 0) {
+        // Records out of step leave bytes over too: then no cure is named.
+        std::string_view tail = bytes.substr(report.records * report.stride);
+        bool in_step = report.count(finding_kind::misplaced_line_end) == 0;
+        report.findings.push_back(
+            {finding_kind::trailing_bytes, 0,
+             std::to_string(report.trailing_bytes) + " bytes after record " +
+                 std::to_string(report.records) + " are not a whole record and are not read" +
+                 (in_step ? trailing_bytes_cure(tail, report.stride) : std::string())});
     }
     return report;
 }

@@ -1,34 +1,44 @@
 // The commands of stars-probe.  The ones that read the table load the module
-// and call it as any host does; check reads the file itself; sample writes
-// one.
+// and call it as any host does; check reads the file itself; install and
+// sample write one, whole or not at all.
 
 #include "commands.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <span>
+#include <sstream>
 
 #include "catalogue_check.hpp"
+#include "catalogue_install.hpp"
+#include "catalogue_source.hpp"
 #include "catalogue_writer.hpp"
+#include "platform.hpp"
 #include "sao_layout.hpp"
+#include "sao_record.hpp"
 #include "sky_chart.hpp"
 #include "spectral_classes.hpp"
 
 namespace stars_probe {
+
+int finished_output(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+        std::fprintf(stderr, "stars-probe: cannot write the output%s\n", reason.c_str());
+        return exit_trouble;
+    }
+    return status;
+}
 
 void fail(const std::string &message) {
     std::fflush(stdout);
@@ -38,13 +48,14 @@ void fail(const std::string &message) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 void require_directory(const std::string &directory) {
-    std::error_code error;
-    if (!fs::is_directory(directory, error)) {
+    if (!is_directory(directory)) {
         fail("no such directory: " + directory);
     }
+}
+
+std::string catalogue_in(const std::string &directory) {
+    return joined_path(directory, "SAO");
 }
 
 // Loads the module and calls it; any failure ends the program with its
@@ -62,54 +73,26 @@ struct called_module {
         table.emplace(module.entry_point(), o.directory);
         std::fflush(stdout); // the module's own message, if any, comes first
         if (!table->read()) {
-            fail("the catalogue could not be read (" + (fs::path(o.directory) / "SAO").string() +
-                 ")");
+            fail("the catalogue could not be read (" + catalogue_in(o.directory) + ")");
         }
     }
 
     std::span<const orvane_star> stars() const { return {table->begin(), table->end()}; }
 };
 
-// The whole of a regular file.  Anything else (a directory, a FIFO that
-// would wait for a writer, a device that never ends) is refused.
-bool read_regular_file(const fs::path &file, std::string &bytes, std::string &why) {
-    int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status;
-    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
-        why = std::strerror(errno);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
+// `bytes` written to `target` whole or not at all (see replacement_file).
+bool write_whole_file(const std::string &target, std::string_view bytes, std::string &why) {
+    replacement_file file;
+    if (!file.create(target, why)) {
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        why = "not a regular file";
-        return false;
-    }
-    char buffer[1 << 16];
-    for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            why = std::strerror(errno);
-            ::close(descriptor);
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        if (!file.write(bytes.data() + at, std::min(piece, bytes.size() - at), why)) {
             return false;
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(descriptor);
-    return true;
-}
-
-// Output that could not be written (a full disk, a closed pipe) is a failure.
-int finished_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "stars-probe: cannot write the output\n");
-        return exit_trouble;
-    }
-    return exit_clean;
+    return file.commit(why);
 }
 
 // The shortest text that reads back to the same double.
@@ -231,18 +214,10 @@ int dump(const command_options &o) {
     return finished_output();
 }
 
-int check(const command_options &o) {
-    require_directory(o.directory);
-    fs::path file = fs::path(o.directory) / "SAO";
-    std::string bytes;
-    std::string why;
-    if (!read_regular_file(file, bytes, why)) {
-        fail("cannot read " + file.string() + ": " + why);
-    }
-    check_report report = check_catalogue(bytes);
-    std::printf("file: %s, %zu bytes\n", file.c_str(), bytes.size());
-    std::printf("records: %zu of 205 bytes", report.records);
-    std::printf(", %zu bytes after the last whole record\n", report.trailing_bytes);
+namespace {
+
+// The findings of `report`, kind by kind, at most `max_listed` of each.
+void print_findings(std::FILE *to, const check_report &report, std::size_t max_listed) {
     for (std::size_t k = 0; k < finding_kinds; ++k) {
         auto kind = static_cast<finding_kind>(k);
         std::vector<const finding *> of_kind;
@@ -254,29 +229,46 @@ int check(const command_options &o) {
         if (of_kind.empty()) {
             continue;
         }
-        std::printf("%s: %zu%s\n", kind_title(kind), of_kind.size(),
-                    is_note(kind) ? " (note)" : "");
-        for (std::size_t n = 0; n < of_kind.size() && n < o.max_listed; ++n) {
+        std::fprintf(to, "%s: %zu%s\n", kind_title(kind), of_kind.size(),
+                     is_note(kind) ? " (note)" : "");
+        for (std::size_t n = 0; n < of_kind.size() && n < max_listed; ++n) {
             if (of_kind[n]->record == 0) {
-                std::printf("  %s\n", of_kind[n]->text.c_str());
+                std::fprintf(to, "  %s\n", of_kind[n]->text.c_str());
             } else {
-                std::printf("  record %zu: %s\n", of_kind[n]->record, of_kind[n]->text.c_str());
+                std::fprintf(to, "  record %zu: %s\n", of_kind[n]->record,
+                             of_kind[n]->text.c_str());
             }
         }
-        if (of_kind.size() > o.max_listed) {
-            std::printf("  ... and %zu more\n", of_kind.size() - o.max_listed);
+        if (of_kind.size() > max_listed) {
+            std::fprintf(to, "  ... and %zu more\n", of_kind.size() - max_listed);
         }
     }
-    std::size_t faults =
-        static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
-                                               [](const finding &f) { return !is_note(f.kind); }));
-    if (faults == 0) {
+}
+
+} // namespace
+
+int check(const command_options &o) {
+    require_directory(o.directory);
+    std::string file = catalogue_in(o.directory);
+    std::string bytes;
+    std::string why;
+    if (!read_regular_file(file, bytes, why)) {
+        fail("cannot read " + file + ": " + why);
+    }
+    check_report report = check_catalogue(bytes);
+    std::printf("file: %s, %zu bytes\n", file.c_str(), bytes.size());
+    if (report.stride != 0) {
+        std::printf("records: %zu of %zu bytes", report.records, report.stride);
+        std::printf(", %zu bytes after the last whole record\n", report.trailing_bytes);
+    }
+    print_findings(stdout, report, o.max_listed);
+    if (report.faults() == 0) {
         std::printf("no findings: the file is clean%s\n",
                     report.findings.empty() ? ""
                                             : " (the notes above are normal in the catalogue)");
-        return exit_clean;
+        return finished_output(exit_clean);
     }
-    return exit_findings;
+    return finished_output(exit_findings);
 }
 
 int chart(const command_options &o) {
@@ -284,34 +276,213 @@ int chart(const command_options &o) {
         fail("chart needs -o FILE.svg");
     }
     called_module called(o);
-    std::ofstream out(o.output, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        fail("cannot write " + o.output);
-    }
-    write_sky_chart(out, called.stars(), o.limit);
-    out.close();
-    if (!out) {
-        fail("cannot write " + o.output);
+    std::ostringstream svg;
+    write_sky_chart(svg, called.stars(), o.limit);
+    std::string why;
+    if (!write_whole_file(o.output, svg.str(), why)) {
+        fail("cannot write " + o.output + ": " + why);
     }
     std::printf("%s\n", o.output.c_str());
-    return exit_clean;
+    return finished_output();
 }
 
-int sample(const command_options &o) {
-    require_directory(o.directory);
-    fs::path file = fs::path(o.directory) / "SAO";
-    std::error_code error;
-    if (fs::exists(file, error) && !o.force) {
-        fail(file.string() + " exists (it may be the real catalogue); --force replaces it");
+namespace {
+
+// An existing catalogue is replaced only when the user says so.
+void refuse_to_replace(const std::string &file, const command_options &o) {
+    if (path_exists(file) && !o.force) {
+        fail(file + " exists (it may be the real catalogue); --force replaces it");
     }
-    try {
-        sao_catalogue::write_synthetic_catalogue(file, o.count, o.seed);
-    } catch (const std::exception &e) {
-        fail(e.what());
+}
+
+} // namespace
+
+int sample(const command_options &o) {
+    if (o.count < 1 || o.count > largest_sample) {
+        fail("--count takes 1 to " + std::to_string(largest_sample) +
+             " (the catalogue number has six columns), not " + std::to_string(o.count));
+    }
+    require_directory(o.directory);
+    std::string file = catalogue_in(o.directory);
+    refuse_to_replace(file, o);
+    std::string why;
+    replacement_file out;
+    if (!out.create(file, why)) {
+        fail("cannot write " + file + ": " + why);
+    }
+    std::string block;
+    constexpr std::size_t records_per_block = 4096;
+    for (std::size_t i = 0; i < o.count; ++i) {
+        block += sao_catalogue::format_record(sao_catalogue::synthetic_star(i, o.seed)).bytes();
+        if ((i + 1) % records_per_block == 0 || i + 1 == o.count) {
+            if (!out.write(block.data(), block.size(), why)) {
+                fail("cannot write " + file + ": " + why + "; nothing was written");
+            }
+            block.clear();
+        }
+    }
+    if (!out.commit(why)) {
+        fail("cannot write " + file + ": " + why + "; nothing was written");
     }
     std::printf("wrote %s: %zu synthetic records, seed %llu\n", file.c_str(), o.count,
                 static_cast<unsigned long long>(o.seed));
-    return exit_clean;
+    return finished_output();
+}
+
+namespace {
+
+// Bytes and records read so far, on one line of a terminal, for a source
+// that takes more than a moment; nothing when standard error is not a
+// terminal.
+class progress_line {
+public:
+    progress_line() : shown_on_terminal_(standard_error_is_terminal()) {}
+
+    void update(std::uint64_t source_bytes, const std::string &content) {
+        if (!shown_on_terminal_) {
+            return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::milliseconds(500) ||
+            now - last_ < std::chrono::milliseconds(100)) {
+            return;
+        }
+        last_ = now;
+        std::size_t stride = content.size() > stars_sao::line_end_column &&
+                                     content[stars_sao::line_end_column] == '\r'
+                                 ? stars_sao::crlf_record_length
+                                 : stars_sao::record_length;
+        std::fprintf(stderr, "\rreading: %llu bytes, %zu records so far ",
+                     static_cast<unsigned long long>(source_bytes), content.size() / stride);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    void finish() {
+        if (shown_) {
+            std::fprintf(stderr, "\r%60s\r", "");
+            std::fflush(stderr);
+            shown_ = false;
+        }
+    }
+
+private:
+    bool shown_on_terminal_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_{};
+};
+
+std::string source_name(const std::string &source) {
+    return source == "-" ? std::string("standard input") : source;
+}
+
+// The first record whose star in the module's table is not the decoder's
+// star for the bytes written, counting from 1; 0 when every one is.
+std::size_t first_difference(std::span<const orvane_star> table, const std::string &bytes) {
+    constexpr std::size_t records_per_block = 4096;
+    std::vector<orvane_star> expected(records_per_block);
+    std::size_t records = bytes.size() / stars_sao::record_length;
+    for (std::size_t first = 0; first < records; first += records_per_block) {
+        std::size_t count = std::min(records_per_block, records - first);
+        const char *at = bytes.data() + first * stars_sao::record_length;
+        stars_sao::decode_table_baseline(at, count * stars_sao::record_length, count,
+                                         stars_sao::record_length, expected.data());
+        for (std::size_t k = 0; k < count; ++k) {
+            if (std::memcmp(&expected[k], &table[first + k], sizeof(orvane_star)) != 0) {
+                return first + k + 1;
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int install(const command_options &o) {
+    const std::string &directory = o.directory;
+    std::string file = catalogue_in(directory);
+    if (path_exists(directory) && !is_directory(directory)) {
+        fail(directory + " is not a directory");
+    }
+    refuse_to_replace(file, o);
+
+    source_content content;
+    std::string why;
+    progress_line progress;
+    bool read = read_source(o.source, content, why, [&](std::uint64_t source_bytes, std::size_t) {
+        progress.update(source_bytes, content.bytes);
+    });
+    progress.finish();
+    const std::string untouched =
+        path_exists(file) ? file + " is as it was" : "nothing was written";
+    if (!read) {
+        fail("cannot install from " + source_name(o.source) + ": " + why + "; " + untouched);
+    }
+
+    installable_catalogue catalogue;
+    if (!prepare_catalogue(std::move(content.bytes), catalogue, why)) {
+        std::fflush(stdout);
+        print_findings(stderr, catalogue.report, 5);
+        fail(source_name(o.source) + " is not installed: " + why + "; " + untouched);
+    }
+
+    if (!make_directories(directory, why)) {
+        fail("cannot create the directory " + directory + ": " + why);
+    }
+    if (!write_whole_file(file, catalogue.bytes, why)) {
+        fail("cannot write " + file + ": " + why + "; " + untouched);
+    }
+
+    std::vector<std::string> mends;
+    if (content.gzip) {
+        mends.push_back("decompressed from gzip");
+    }
+    if (catalogue.crlf_rewritten) {
+        mends.push_back("CR LF line ends written as line feeds");
+    }
+    if (catalogue.line_end_added) {
+        mends.push_back("the last line end added");
+    }
+    if (catalogue.ctrl_z_dropped) {
+        mends.push_back("the Ctrl-Z at the end dropped");
+    }
+    std::string how;
+    for (const std::string &mend : mends) {
+        how += (how.empty() ? " (" : ", ") + mend;
+    }
+    if (!how.empty()) {
+        how += ")";
+    }
+    std::size_t records = catalogue.bytes.size() / stars_sao::record_length;
+    std::printf("installed %s: %zu records, %zu bytes, from %s%s\n", file.c_str(), records,
+                catalogue.bytes.size(), source_name(o.source).c_str(), how.c_str());
+    std::size_t deleted = catalogue.report.count(finding_kind::deleted);
+    std::size_t unknown = catalogue.report.count(finding_kind::unknown_magnitude);
+    if (deleted + unknown != 0) {
+        std::printf("notes: records flagged deleted %zu, unknown magnitudes (99.9) %zu, as in "
+                    "the real catalogue (stars-probe check lists them)\n",
+                    deleted, unknown);
+    }
+
+    // The module reads it as a host will.
+    called_module called(o);
+    const orvane_stars_table &header = called.table->header();
+    std::printf("module: %s\n", o.module.c_str());
+    std::printf("count: %d\nname: \"%.*s\"\nepoch: %s%s\n", header.count,
+                static_cast<int>(strnlen(header.name, sizeof header.name)), header.name,
+                exact(header.epoch).c_str(),
+                header.epoch == ORVANE_STARS_EPOCH_J2000 ? " (J2000.0)" : "");
+    if (static_cast<std::size_t>(header.count) != records) {
+        fail("the module's table holds " + std::to_string(header.count) + " stars, not the " +
+             std::to_string(records) + " records written");
+    }
+    if (std::size_t differs = first_difference(called.stars(), catalogue.bytes)) {
+        fail("the module's star " + std::to_string(differs) +
+             " is not the decoder's reading of record " + std::to_string(differs));
+    }
+    std::printf("table: the same as the %zu records written, star for star\n", records);
+    return finished_output();
 }
 
 } // namespace stars_probe

@@ -21,8 +21,14 @@ inline constexpr int exit_trouble = 2;  // a usage error or a failure
 // exit_trouble.
 [[noreturn]] void fail(const std::string &message);
 
+// Every run that writes ends here: standard output flushed and checked.
+// Returns `status`, or exit_trouble after a one-line message on standard
+// error when the output could not be written (a full disk, a closed pipe).
+int finished_output(int status = exit_clean);
+
 // What the command line gave; each command reads the fields of its options.
 struct command_options {
+    std::string source; // install's SOURCE: a file, or "-" for standard input
     std::string directory;
     std::string module = default_module_path();
     std::string format = "csv";
@@ -41,5 +47,9 @@ int dump(const command_options &o);
 int check(const command_options &o);
 int chart(const command_options &o);
 int sample(const command_options &o);
+int install(const command_options &o);
+
+// The most records a sample holds: the catalogue number has six columns.
+inline constexpr std::size_t largest_sample = 999'999;
 
 } // namespace stars_probe

@@ -1,9 +1,10 @@
-// stars-probe: shows, checks and charts what a stars module makes of a
-// catalogue.  It is a host like any other: it loads the module by its path,
+// stars-probe: installs, shows, checks and charts what a stars module makes
+// of a catalogue.  It is a host like any other: it loads the module by its path,
 // calls orvane_stars_table_read on a header of its own and frees the table.
 //
 // This file reads the command line: the table of commands, the options they
-// take, the help made from them, and the call of the command named.
+// take, the help and the manual page made from them, and the call of the
+// command named.
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "platform.hpp"
 
 namespace {
 
@@ -84,8 +86,8 @@ constexpr std::size_t most_options = 3;
 
 // A command: its name, its purpose (its line in the program's help), its
 // own help (the usage line after "stars-probe NAME", then the rest), the
-// options it takes besides --help and -h (the unused places null),
-// and the function that runs it.
+// options it takes besides --help and -h (the unused places null), the
+// function that runs it, and whether it takes a SOURCE before its DIR.
 struct command {
     std::string_view name;
     std::string_view purpose;
@@ -93,6 +95,7 @@ struct command {
     std::string_view details;
     std::array<const char *, most_options> options;
     int (*run)(const command_options &o);
+    bool takes_source = false;
 
     constexpr bool takes(std::string_view option_name) const {
         return std::any_of(options.begin(), options.end(), [&](const char *taken) {
@@ -102,6 +105,35 @@ struct command {
 };
 
 constexpr command commands[] = {
+    {"install",
+     "make DIR/SAO from the catalogue as downloaded, checked and loaded",
+     "SOURCE DIR [--force] [--module PATH]",
+     R"(Makes DIR/SAO, the file the module reads, from SOURCE: the catalogue as
+published, a file or - for standard input.  SOURCE may be gzip-compressed
+(known by its first bytes, whatever its name), have CR LF line ends
+(written with line feeds), lack its last line feed (added) or end in a
+Ctrl-Z (dropped).  Every record is checked as check checks it; a SOURCE
+that is not the catalogue (another record length, a web page, a zip
+archive, binary data) is refused with what it looks like, and nothing is
+written.  Deleted records and unknown magnitudes are notes, as in the real
+catalogue.
+
+DIR/SAO is written to a temporary file in DIR, flushed to the disk and
+renamed over DIR/SAO: a failure at any point (a full disk, a corrupt gzip
+stream, an interrupt) leaves no partial file, and an SAO that was there
+stays whole.  DIR is created if it is missing.  Then the module is loaded
+and called on DIR as a host calls it, and its count, name and epoch are
+shown, with whether the table is the records written, star for star.  On
+a terminal, a SOURCE that takes a while shows its progress.
+
+  --force         replace a file SAO that is already in DIR
+  --module PATH   the stars module to load (default: the one beside this
+                  program)
+)",
+     {"--force", "--module"},
+     install,
+     true},
+
     {"summary",
      "what the module's call returned, ranges, classes, brightest stars",
      "DIR [--module PATH]",
@@ -134,18 +166,22 @@ double, bit for bit; a value that is not finite is written as nan, inf or
      "the catalogue file itself, record by record: what to fix first",
      "DIR [--max N]",
      R"(Reads the file DIR/SAO itself, record by record, with the module's own
-decoder, and reports what a user must know before trusting it: the number
-of records and any bytes after the last whole one, lines that end in
-carriage return and line feed, line feeds and NUL bytes inside records,
-fields without a number, values out of range and catalogue numbers out of
-order; and, as notes, records flagged deleted and unknown magnitudes (99.9),
-which the real catalogue has too.  Each finding names the record (counting
-from 1) and the columns.
+decoder, and reports what a user must know before trusting it.  The file's
+layout is recognised as the module recognises it (205-byte records ending
+in a line feed, or 206-byte ones ending in CR LF); a file in neither is
+named for what it looks like (gzip data, a zip archive, a web page, lines
+of another length), with the command that makes a catalogue of it.  Then:
+a file without a whole record, bytes after the last whole record, records
+whose line does not end in column 205, line feeds and NUL bytes inside
+records, fields without a number, values out of range and catalogue
+numbers out of order; and, as notes, CR LF line ends, records flagged
+deleted and unknown magnitudes (99.9), which the real catalogue has too.
+Each finding names the record (counting from 1) and the columns.
 
   --max N         list at most N findings of each kind (default 20)
 
 Exit status: 0 for a clean file (notes only), 1 for a file with findings,
-2 when the file cannot be read.
+2 when the file cannot be read or the report cannot be written.
 )",
      {"--max"},
      check},
@@ -170,9 +206,11 @@ coloured by spectral class.
      "DIR [--count N] [--seed S] [--force]",
      R"(Writes DIR/SAO: a SYNTHETIC catalogue, not the real stars, in the file's
 exact layout (all 204 columns filled plausibly, positions consistent with
-each other), the same for the same seed.
+each other), the same for the same seed.  As install does, it writes a
+temporary file in DIR and renames it over DIR/SAO once it is whole.
 
-  --count N       records (default 258997, as many as the real catalogue)
+  --count N       records, 1 to 999999 (default 258997, as many as the
+                  real catalogue)
   --seed S        the generator's seed (default 1)
   --force         replace a file SAO that is already there
 )",
@@ -209,16 +247,20 @@ bool is_help(std::string_view argument) {
 // The width of the command names' column in the program's help.
 constexpr int command_column = 10;
 
+constexpr std::string_view program_description =
+    "Installs the SAO catalogue file for a stars module, and shows what the module\n"
+    "makes of it.\n";
+
 void print_program_help(std::FILE *to) {
-    std::fputs("usage: stars-probe COMMAND DIR [OPTIONS]\n\n"
-               "Shows what a stars module makes of the catalogue file SAO in DIR.\n\n"
-               "commands:\n",
-               to);
+    std::fprintf(to, "usage: stars-probe COMMAND [SOURCE] DIR [OPTIONS]\n\n%.*s\ncommands:\n",
+                 static_cast<int>(program_description.size()), program_description.data());
     for (const command &c : commands) {
         std::fprintf(to, "  %-*.*s%.*s\n", command_column, static_cast<int>(c.name.size()),
                      c.name.data(), static_cast<int>(c.purpose.size()), c.purpose.data());
     }
-    std::fputs("\n'stars-probe COMMAND --help' tells more of each.\n", to);
+    std::fputs("\n'stars-probe COMMAND --help' tells more of each; 'stars-probe --version'\n"
+               "gives the version.\n",
+               to);
 }
 
 void print_command_help(const command &c) {
@@ -227,23 +269,70 @@ void print_command_help(const command &c) {
                 static_cast<int>(c.details.size()), c.details.data());
 }
 
+// Text for roff: backslashes and hyphens escaped, no line taken for a
+// request.
+std::string roff(std::string_view text) {
+    std::string out;
+    bool line_start = true;
+    for (char c : text) {
+        if (line_start && (c == '.' || c == '\'')) {
+            out += "\\&";
+        }
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+        line_start = c == '\n';
+    }
+    return out;
+}
+
+// The manual page, stars-probe.1, from the same texts as the help.
+void print_manual_page() {
+    std::printf(".TH STARS\\-PROBE 1 \"\" \"stars-probe %s\" \"User Commands\"\n"
+                ".SH NAME\nstars\\-probe \\- install the SAO catalogue for a stars module and "
+                "show what the module makes of it\n.SH SYNOPSIS\n",
+                STARS_PROBE_VERSION);
+    for (const command &c : commands) {
+        std::printf(".B stars\\-probe %s\n%s\n.br\n", roff(c.name).c_str(),
+                    roff(c.synopsis).c_str());
+    }
+    std::printf(".B stars\\-probe\n\\-\\-help | \\-\\-version\n.SH DESCRIPTION\n%s"
+                "It is a host like any other: it loads the module by its path, calls\n"
+                ".B orvane_stars_table_read\non a header of its own and frees the table.\n"
+                ".SH COMMANDS\n",
+                roff(program_description).c_str());
+    for (const command &c : commands) {
+        std::printf(".SS \"stars\\-probe %s %s\"\n%s.\n.PP\n.nf\n%s.fi\n", roff(c.name).c_str(),
+                    roff(c.synopsis).c_str(), roff(c.purpose).c_str(), roff(c.details).c_str());
+    }
+    std::printf(".SH \"EXIT STATUS\"\n0 done (for check, a clean file); 1 check found something "
+                "to fix; 2 a usage error or a failure, said in one line on standard error.\n");
+}
+
 // The options of `c` from the arguments after its name, in their order: an
 // option that `c` does not take, a missing value or a bad one ends the
 // program; --help shows the command's help and ends it.
 command_options parse_options(const command &c, const std::vector<std::string> &arguments) {
     const std::string name(c.name);
     command_options o;
+    std::vector<std::string> places; // SOURCE and DIR, or DIR
+    const std::size_t wanted = c.takes_source ? 2 : 1;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string &argument = arguments[k];
         if (is_help(argument)) {
             print_command_help(c);
-            std::exit(exit_clean);
+            std::exit(finished_output());
         }
-        if (argument.empty() || argument[0] != '-') {
-            if (!o.directory.empty()) {
-                fail("one directory only: " + argument);
+        if (argument.empty() || argument[0] != '-' || argument == "-") {
+            if (places.size() == wanted) {
+                fail(c.takes_source ? "one source and one directory only: " + argument
+                                    : "one directory only: " + argument);
             }
-            o.directory = argument;
+            places.push_back(argument);
             continue;
         }
         const option *taken = c.takes(argument) ? find_option(argument) : nullptr;
@@ -259,15 +348,21 @@ command_options parse_options(const command &c, const std::vector<std::string> &
             fail(argument + " needs a value");
         }
     }
-    if (o.directory.empty()) {
-        fail(name + " needs a directory (stars-probe " + name + " --help)");
+    if (places.size() < wanted) {
+        fail(name + (c.takes_source ? " needs a source and a directory" : " needs a directory") +
+             " (stars-probe " + name + " --help)");
     }
+    if (c.takes_source) {
+        o.source = places[0];
+    }
+    o.directory = places.back();
     return o;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    use_binary_standard_streams();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty()) {
         print_program_help(stderr);
@@ -275,7 +370,15 @@ int main(int argc, char **argv) {
     }
     if (is_help(arguments[0])) {
         print_program_help(stdout);
-        return exit_clean;
+        return finished_output();
+    }
+    if (arguments[0] == "--version") {
+        std::printf("stars-probe %s\n", STARS_PROBE_VERSION);
+        return finished_output();
+    }
+    if (arguments[0] == "--manual-page") {
+        print_manual_page();
+        return finished_output();
     }
     const command *named = find_command(arguments[0]);
     if (named == nullptr) {

@@ -1,33 +1,38 @@
 #include "module_table.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform.hpp"
+
 namespace stars_probe {
 
 std::string default_module_path() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return "stars_SAO.so";
+    std::string directory = program_directory();
+    if (directory.empty()) {
+        return STARS_PROBE_MODULE_NAME;
     }
-    std::filesystem::path beside = self.parent_path() / "stars_SAO.so";
-    std::filesystem::path installed =
-        self.parent_path() / STARS_PROBE_INSTALLED_MODULE; // relative to the program
-    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) {
-        return installed.lexically_normal().string();
+    std::string beside = joined_path(directory, STARS_PROBE_MODULE_NAME);
+    // Installed, the module has a directory of its own, named relative to
+    // the program's.
+    std::string installed = joined_path(directory, STARS_PROBE_INSTALLED_MODULE);
+#if defined(_WIN32)
+    std::replace(installed.begin(), installed.end(), '/', '\\');
+#else
+    installed = std::filesystem::path(installed).lexically_normal().string();
+#endif
+    if (!path_exists(beside) && path_exists(installed)) {
+        return installed;
     }
-    return beside.string();
+    return beside;
 }
 
 star_table::star_table(orvane_stars_table_read_fn entry_point, const std::string &directory) {
     // The module joins the directory and "SAO" directly.
-    std::string prefix = directory;
-    if (!prefix.empty() && prefix.back() != '/') {
-        prefix += '/';
-    }
+    std::string prefix = joined_path(directory, "");
     std::memset(&header_, 0, sizeof header_);
     result_ = entry_point(&header_, prefix.c_str());
     handed_over_ = header_.stars != nullptr;

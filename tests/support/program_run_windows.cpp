@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "program_run.hpp"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace sao_test {
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back.
+std::string quoted(const std::string &argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+        return argument;
+    }
+    std::string text = "\"";
+    std::size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            text.append(2 * backslashes + 1, '\\');
+        } else {
+            text.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        text += c;
+    }
+    text.append(2 * backslashes, '\\');
+    return text + "\"";
+}
+
+// A temporary file that the child inherits as one of its standard streams.
+class captured_stream {
+public:
+    captured_stream() {
+        char directory[MAX_PATH];
+        if (GetTempPathA(MAX_PATH, directory) == 0 ||
+            GetTempFileNameA(directory, "run", 0, name_) == 0) {
+            throw std::runtime_error("no temporary file for the program's output");
+        }
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        handle_ =
+            CreateFileA(name_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            throw std::runtime_error("cannot open a temporary file for the program's output");
+        }
+    }
+    captured_stream(const captured_stream &) = delete;
+    captured_stream &operator=(const captured_stream &) = delete;
+    ~captured_stream() {
+        CloseHandle(handle_);
+        DeleteFileA(name_);
+    }
+
+    HANDLE handle() const { return handle_; }
+
+    std::string text() const {
+        std::string bytes;
+        SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
+        char buffer[65536];
+        DWORD n = 0;
+        while (ReadFile(handle_, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+            bytes.append(buffer, n);
+        }
+        return bytes;
+    }
+
+private:
+    char name_[MAX_PATH];
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+} // namespace
+
+program_result run_program(const std::string &program, const std::vector<std::string> &arguments,
+                           const run_settings &settings) {
+    captured_stream out;
+    captured_stream err;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const char *input_name =
+        settings.standard_input.empty() ? "NUL" : settings.standard_input.c_str();
+    HANDLE input = CreateFileA(input_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (input == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open the program's standard input " +
+                                 std::string(input_name));
+    }
+    // A pipe that nobody reads: the reading end is closed before the start.
+    HANDLE failing_output = INVALID_HANDLE_VALUE;
+    if (settings.output_fails) {
+        HANDLE reading = INVALID_HANDLE_VALUE;
+        if (!CreatePipe(&reading, &failing_output, &inherited, 0)) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        CloseHandle(reading);
+    }
+
+    std::string command_line = quoted(program);
+    for (const std::string &argument : arguments) {
+        command_line += ' ' + quoted(argument);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = settings.output_fails ? failing_output : out.handle();
+    startup.hStdError = err.handle();
+    PROCESS_INFORMATION process{};
+    BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                                  nullptr, nullptr, &startup, &process);
+    CloseHandle(input);
+    if (failing_output != INVALID_HANDLE_VALUE) {
+        CloseHandle(failing_output);
+    }
+    if (!started) {
+        throw std::runtime_error("cannot run " + program + ": error " +
+                                 std::to_string(GetLastError()));
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return {static_cast<int>(status), out.text(), err.text()};
+}
+
+} // namespace sao_test

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "catalogue_source.hpp"
+
+#include <zlib.h>
+
+#include <vector>
+
+#include "platform.hpp"
+
+namespace stars_probe {
+namespace {
+
+constexpr std::size_t chunk = std::size_t{1} << 16;
+
+bool has_gzip_magic(const char *bytes, std::size_t size) {
+    return size >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+std::string too_large() {
+    return "it holds more than " + std::to_string(largest_content >> 20) +
+           " MiB, far more than the catalogue";
+}
+
+// Inflates gzip members one after the other, as gunzip does.
+class gzip_stream {
+public:
+    gzip_stream() {
+        stream_.zalloc = Z_NULL;
+        stream_.zfree = Z_NULL;
+        stream_.opaque = Z_NULL;
+        ready_ = inflateInit2(&stream_, 15 + 16) == Z_OK; // gzip wrapper only
+    }
+    gzip_stream(const gzip_stream &) = delete;
+    gzip_stream &operator=(const gzip_stream &) = delete;
+    ~gzip_stream() {
+        if (ready_) {
+            inflateEnd(&stream_);
+        }
+    }
+
+    // Inflates `size` bytes of input into `out`.
+    bool feed(const char *input, std::size_t size, std::string &out, std::string &why) {
+        if (!ready_) {
+            why = "zlib cannot start";
+            return false;
+        }
+        stream_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input));
+        stream_.avail_in = static_cast<uInt>(size);
+        unsigned char buffer[chunk];
+        do {
+            if (member_ended_) {
+                if (stream_.avail_in == 0) {
+                    break;
+                }
+                // Another member may follow, as gunzip reads it; anything
+                // else after the stream is not gzip data.
+                if (static_cast<unsigned char>(stream_.next_in[0]) != 0x1f) {
+                    why = "bytes after the end of its gzip stream are not gzip data";
+                    return false;
+                }
+                inflateReset(&stream_);
+                member_ended_ = false;
+            }
+            stream_.next_out = buffer;
+            stream_.avail_out = sizeof buffer;
+            int status = inflate(&stream_, Z_NO_FLUSH);
+            out.append(reinterpret_cast<const char *>(buffer), sizeof buffer - stream_.avail_out);
+            if (out.size() > largest_content) {
+                why = too_large();
+                return false;
+            }
+            if (status == Z_STREAM_END) {
+                member_ended_ = true;
+            } else if (status == Z_BUF_ERROR) {
+                break; // nothing more without more input
+            } else if (status != Z_OK) {
+                why = std::string("its gzip stream is corrupt (") +
+                      (stream_.msg != nullptr ? stream_.msg : "zlib error") + ")";
+                return false;
+            }
+        } while (stream_.avail_in > 0 || stream_.avail_out == 0);
+        return true;
+    }
+
+    // Whether the input seen so far ends where a member ends.
+    bool finished() const { return member_ended_; }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+    bool member_ended_ = false;
+};
+
+} // namespace
+
+bool read_source(const std::string &source, source_content &content, std::string &why,
+                 const read_progress &progress) {
+    byte_source input;
+    if (!input.open(source, why)) {
+        return false;
+    }
+    std::vector<char> buffer(chunk);
+    // The first two bytes say whether the source is gzip data.
+    std::string head;
+    std::string read_error;
+    bool at_end = false;
+    while (head.size() < 2) {
+        std::ptrdiff_t n = input.read(buffer.data(), buffer.size(), read_error);
+        if (n < 0) {
+            why = read_error;
+            return false;
+        }
+        if (n == 0) {
+            at_end = true;
+            break;
+        }
+        head.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    content.source_bytes = head.size();
+    content.gzip = has_gzip_magic(head.data(), head.size());
+    gzip_stream gzip;
+    auto take = [&](const char *bytes, std::size_t size) {
+        if (!content.gzip) {
+            if (content.bytes.size() + size > largest_content) {
+                why = too_large();
+                return false;
+            }
+            content.bytes.append(bytes, size);
+            return true;
+        }
+        return gzip.feed(bytes, size, content.bytes, why);
+    };
+    if (!take(head.data(), head.size())) {
+        return false;
+    }
+    while (!at_end) {
+        std::ptrdiff_t n = input.read(buffer.data(), buffer.size(), read_error);
+        if (n < 0) {
+            why = read_error;
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        content.source_bytes += static_cast<std::uint64_t>(n);
+        if (!take(buffer.data(), static_cast<std::size_t>(n))) {
+            return false;
+        }
+        if (progress) {
+            progress(content.source_bytes, content.bytes.size());
+        }
+    }
+    if (content.gzip && !gzip.finished()) {
+        why = "its gzip stream is cut short (the download may be incomplete)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace stars_probe

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+// stars-probe's system layer with POSIX calls.
+#include "platform.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace stars_probe {
+
+std::string joined_path(const std::string &directory, const std::string &name) {
+    if (directory.empty()) {
+        return name;
+    }
+    return directory.back() == '/' ? directory + name : directory + '/' + name;
+}
+
+bool is_directory(const std::string &path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool path_exists(const std::string &path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool make_directories(const std::string &path, std::string &why) {
+    if (is_directory(path)) {
+        return true;
+    }
+    std::string::size_type slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+    if (slash != std::string::npos && slash > 0 && !make_directories(path.substr(0, slash), why)) {
+        return false;
+    }
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string program_directory() {
+    char self[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        return "";
+    }
+    std::string path(self, static_cast<std::size_t>(length));
+    return path.substr(0, path.find_last_of('/'));
+}
+
+void use_binary_standard_streams() {}
+
+bool standard_error_is_terminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string last_system_error() {
+    return std::strerror(errno);
+}
+
+bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
+        why = std::strerror(errno);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        why = "not a regular file";
+        return false;
+    }
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            why = std::strerror(errno);
+            ::close(descriptor);
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(descriptor);
+    return true;
+}
+
+byte_source::~byte_source() {
+    if (owned_) {
+        ::close(descriptor_);
+    }
+}
+
+bool byte_source::open(const std::string &path, std::string &why) {
+    if (path == "-") {
+        descriptor_ = STDIN_FILENO;
+        return true;
+    }
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    owned_ = true;
+    struct stat status;
+    if (fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
+        why = "a directory, not a file";
+        return false;
+    }
+    return true;
+}
+
+std::ptrdiff_t byte_source::read(char *buffer, std::size_t size, std::string &why) {
+    for (;;) {
+        ssize_t n = ::read(descriptor_, buffer, size);
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            why = std::strerror(errno);
+            return -1;
+        }
+    }
+}
+
+namespace {
+
+// The temporary file that a signal must not leave behind; the handler reads
+// it, so it is a plain array written before the handlers are set.
+char pending_temporary[PATH_MAX];
+constexpr int interrupting_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void remove_pending_temporary(int signal_number) {
+    if (pending_temporary[0] != '\0') {
+        ::unlink(pending_temporary);
+    }
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void guard_temporary(const std::string &path) {
+    if (path.size() >= sizeof pending_temporary) {
+        return;
+    }
+    std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
+    for (int signal_number : interrupting_signals) {
+        struct sigaction action {};
+        action.sa_handler = remove_pending_temporary;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void release_temporary() {
+    for (int signal_number : interrupting_signals) {
+        ::signal(signal_number, SIG_DFL);
+    }
+    pending_temporary[0] = '\0';
+}
+
+} // namespace
+
+replacement_file::~replacement_file() {
+    discard();
+}
+
+void replacement_file::discard() noexcept {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        release_temporary();
+    }
+}
+
+bool replacement_file::create(const std::string &target, std::string &why) {
+    discard();
+    target_ = target;
+    std::string::size_type slash = target.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = joined_path(directory, "." + name + ".partial.XXXXXX");
+    descriptor_ = ::mkstemp(pattern.data());
+    if (descriptor_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    temporary_ = pattern;
+    guard_temporary(temporary_);
+    // A file-size limit (ulimit -f) would end the process at the write
+    // that passes it, leaving the temporary file; ignored, the write fails
+    // and the file is removed like after any other failed write.
+    ::signal(SIGXFSZ, SIG_IGN);
+    // mkstemp makes the file private; a catalogue is for every user of the
+    // machine, as any new file the user's umask allows.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(descriptor_, 0666 & ~mask);
+    return true;
+}
+
+bool replacement_file::write(const char *data, std::size_t size, std::string &why) {
+    while (size > 0) {
+        ssize_t n = ::write(descriptor_, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
+            discard();
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool replacement_file::commit(std::string &why) {
+    if (::fsync(descriptor_) != 0 || ::close(descriptor_) != 0) {
+        why = std::strerror(errno);
+        descriptor_ = -1;
+        discard();
+        return false;
+    }
+    descriptor_ = -1;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        why = std::strerror(errno);
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    release_temporary();
+    // The rename itself reaches the disk with the directory.
+    std::string::size_type slash = target_.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+    int directory_descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory_descriptor >= 0) {
+        ::fsync(directory_descriptor);
+        ::close(directory_descriptor);
+    }
+    return true;
+}
+
+} // namespace stars_probe
