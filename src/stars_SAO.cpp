@@ -121,8 +121,8 @@ bool decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_
 
 } // namespace
 
-extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars_table *table,
-                                                                    const char *directory) {
+extern "C" ORVANE_STARS_EXPORT std::int32_t ORVANE_STARS_CALL
+orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
     if (table == nullptr || directory == nullptr) {
         report(open_error);
         return 0;
