@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build, test, measure and package stars_SAO on its four targets.
 #
 #   make demo    the 64-bit module and stars-probe on a synthetic sample

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The project's options, all of them, and the settings that every target of
 # the project shares.
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * orvane_stars_table.h - the star table that a stars module hands to its host.
  *

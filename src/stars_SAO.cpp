@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's one entry point: open the catalogue, recognise its layout,
 // size and allocate the table, decode the records in file order, and only
 // then hand the table over.

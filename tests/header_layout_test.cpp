@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records' layout is the host's binary contract: the C and the C++
 // compiler must both place every field where the contract says.
 #include <gtest/gtest.h>
