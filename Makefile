@@ -25,9 +25,11 @@ export WINEDLLOVERRIDES := mscoree,mshtml=
 FUZZ_SECONDS      ?= 120
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
-# What `make demo` needs: the 64-bit build and nothing else.
+# What `make demo` needs: the 64-bit build and nothing else.  The 32-bit
+# build takes g++-12-multilib, not the g++-multilib package, which would
+# remove Debian's cross compilers (they conflict with it).
 DEMO_PACKAGES   := cmake g++ googletest libgtest-dev libbenchmark-dev
-DEBIAN_PACKAGES := $(DEMO_PACKAGES) g++-12-multilib g++-i686-linux-gnu \
+DEBIAN_PACKAGES := $(DEMO_PACKAGES) g++-12-multilib \
                    libbenchmark-dev:i386 locales pkgconf zip unzip \
                    valgrind libc6-dbg:i386 clang-14 clang-format libclang-rt-14-dev librsvg2-bin \
                    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \

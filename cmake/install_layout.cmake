@@ -12,6 +12,10 @@
 # The package files are relocatable: an unpacked release archive works from
 # wherever it stands.
 
+if(NOT TARGET stars_SAO)
+  return() # the fuzzing build has no module
+endif()
+
 include(CMakePackageConfigHelpers)
 
 if(WIN32)

@@ -4,10 +4,11 @@
 # and used from there as a host author would: a host (examples/) built by the
 # target's compiler with the archive's own pkg-config flags (Linux) or its
 # header (Windows), loading the archive's module, run natively or under
-# Wine, on a generated catalogue; on the x86-64 archive stars-probe too, with
-# its default module.  Each must read every star.
+# Wine, on a generated catalogue; stars-probe too where the archive has it,
+# with the module it finds by itself.  Each must read every star.
 set -eu
 cd "$(dirname "$0")/../.."
+. tests/release/compilers.sh
 top=$(pwd)
 out=$top/build/dist-check
 export WINEPREFIX="${WINEPREFIX:-$top/build/wine-prefix}" WINEDEBUG="${WINEDEBUG:--all}"
@@ -24,6 +25,7 @@ checked=0
 grep -v '^#' packaging/targets | {
   while read -r preset suffix format multiarch host_cc runner; do
     [ -n "$preset" ] || continue
+    host_cc=$(compiler "$host_cc")
     archive=$(ls dist/stars_SAO-*-"$suffix.$format" 2>/dev/null) || fail "no archive for $preset in dist/"
     name=$(basename "$archive" ".$format")
     unpacked="$out/$suffix"
@@ -54,16 +56,22 @@ grep -v '^#' packaging/targets | {
     fi
     [ -f "$module" ] || fail "$archive has no module at $module"
     [ "$runner" = - ] && runner=""
-    printed=$($runner "$host" "$out/catalogue/" "$module" 2>"$out/$suffix-host.err" | tr -d '\r')
+    # The Linux hosts load the module that pkg-config named, by default.
+    module_argument=$module
+    [ "$multiarch" = - ] || module_argument=""
+    printed=$($runner "$host" "$out/catalogue/" $module_argument 2>"$out/$suffix-host.err" | tr -d '\r')
     [ "$printed" = "stars: $records" ] ||
       { cat "$out/$suffix-host.err"; fail "$archive: the host printed '$printed', not 'stars: $records'"; }
     echo "dist-check: $name: a $host_cc host loaded ${module#$root/}: $printed"
 
-    if [ -f "$root/bin/stars-probe" ]; then
-      count=$("$root/bin/stars-probe" summary "$out/catalogue" | sed -n 's/^count: //p')
-      [ "$count" = $records ] || fail "$archive: bin/stars-probe with its default module counted '$count'"
-      echo "dist-check: $name: bin/stars-probe, its default module: count $count"
-    fi
+    # stars-probe, where the archive has one, with the module it finds itself.
+    for probe in "$root/bin/stars-probe" "$root/bin/stars-probe.exe"; do
+      [ -f "$probe" ] || continue
+      count=$($runner "$probe" summary "$out/catalogue" 2>"$out/$suffix-probe.err" | tr -d '\r' | sed -n 's/^count: //p')
+      [ "$count" = $records ] ||
+        { cat "$out/$suffix-probe.err"; fail "$archive: ${probe#$root/} with its default module counted '$count'"; }
+      echo "dist-check: $name: ${probe#$root/}, its default module: count $count"
+    done
     checked=$((checked + 1))
   done
   echo "dist-check: $checked archives unpacked, each module loaded from its folder"

@@ -7,6 +7,7 @@
 # module that its build found, by default, and must read every star.
 set -eu
 cd "$(dirname "$0")/../.."
+. tests/release/compilers.sh
 top=$(pwd)
 out=$top/build/consumers
 prefix=$out/prefix
@@ -54,16 +55,21 @@ for case in "x64 x86_64-linux-gnu" "x86 i386-linux-gnu"; do
   echo "consumers: find_package ($1): stars_SAO::header, module lib/$2/stars_SAO/stars_SAO.so, $records stars"
 done
 
-# The version rules: SameMajorVersion, 0.1.1.99 installed.
-for case in "0.1 found" "0.1.1 found" "0 found" "0.2 refused" "1.0 refused"; do
+# The version rules, SameMajorVersion, around the installed version (as the
+# package files state it): this major and minor or lower found, a newer
+# minor or another major refused.
+version=$(sed -n 's/^Version: //p' "$prefix/lib/x86_64-linux-gnu/pkgconfig/stars_SAO.pc")
+major=${version%%.*}
+minor=$(echo "$version" | cut -d. -f2)
+for case in "$major.$minor found" "$major found" "$major.$((minor + 1)) refused" "$((major + 1)).0 refused"; do
   set -- $case
   dir="$out/version-$1"
   mkdir -p "$dir"
   printf 'cmake_minimum_required(VERSION 3.16)\nproject(version_check LANGUAGES C)\nfind_package(stars_SAO %s CONFIG REQUIRED)\n' "$1" > "$dir/CMakeLists.txt"
   if cmake -S "$dir" -B "$dir/build" -DCMAKE_PREFIX_PATH="$prefix" > "$dir/log" 2>&1; then got=found; else got=refused; fi
-  [ $got = $2 ] || { cat "$dir/log"; fail "find_package(stars_SAO $1) $got, expected $2"; }
+  [ $got = $2 ] || { cat "$dir/log"; fail "find_package(stars_SAO $1) $got, expected $2 ($version installed)"; }
 done
-echo "consumers: find_package versions 0.1, 0.1.1, 0 found; 0.2, 1.0 refused"
+echo "consumers: $version installed: find_package $major.$minor and $major found, $major.$((minor + 1)) and $((major + 1)).0 refused"
 
 # pkg-config, once per architecture, with the flags it gives.
 for case in "x64 x86_64-linux-gnu gcc" "x86 i386-linux-gnu i686-linux-gnu-gcc"; do
@@ -73,7 +79,7 @@ for case in "x64 x86_64-linux-gnu gcc" "x86 i386-linux-gnu i686-linux-gnu-gcc"; 
   [ -f "$(echo "$cflags" | sed 's/^-I//')/orvane_stars_table.h" ] || fail "pkg-config --cflags gave '$cflags'"
   mkdir -p "$out/pkg-config-$1"
   PKG_CONFIG_PATH="$pc_path" make --no-print-directory -s -C "$out/pkg-config-$1" \
-    -f "$top/examples/pkg_config_consumer/Makefile" CC="$3 -Werror" > "$out/pkg-config-$1.log" 2>&1 ||
+    -f "$top/examples/pkg_config_consumer/Makefile" CC="$(compiler $3) -Werror" > "$out/pkg-config-$1.log" 2>&1 ||
     { cat "$out/pkg-config-$1.log"; fail "building with pkg-config's flags ($1)"; }
   run_host "$out/pkg-config-$1/stars_host"
   echo "consumers: pkg-config ($1): $cflags, module $(PKG_CONFIG_PATH="$pc_path" pkg-config --variable=module stars_SAO), $records stars"

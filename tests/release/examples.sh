@@ -6,6 +6,7 @@
 # number of stars.  The modules and stars-probe come from `make build windows`.
 set -eu
 cd "$(dirname "$0")/../.."
+. tests/release/compilers.sh
 out=build/examples
 # Wine as `make` sets it up: the build's own prefix, quiet.
 export WINEPREFIX="${WINEPREFIX:-$(pwd)/build/wine-prefix}" WINEDEBUG="${WINEDEBUG:--all}"
@@ -16,18 +17,20 @@ build/linux-x64/stars-probe sample "$out/catalogue" --count $records --seed 7 --
 
 c99="-std=c99 -pedantic -Wall -Wextra -Wconversion -Werror"
 cxx="-Wall -Wextra -pedantic -Werror"
+gcc32=$(compiler i686-linux-gnu-gcc)
+gxx32=$(compiler i686-linux-gnu-g++)
 # compiler and flags | source | build whose module it loads | how it runs
 rows=$(cat <<ROWS
 gcc $c99                                      |stars_host.c        |linux-x64  |
 clang-14 $c99                                 |stars_host.c        |linux-x64  |
-i686-linux-gnu-gcc $c99                       |stars_host.c        |linux-x86  |
+$gcc32 $c99                                   |stars_host.c        |linux-x86  |
 clang-14 --target=i686-linux-gnu $c99         |stars_host.c        |linux-x86  |
 g++ -std=c++11 $cxx                           |stars_host.cpp      |linux-x64  |
 g++ -std=c++20 $cxx                           |stars_host.cpp      |linux-x64  |
 clang++-14 -std=c++11 $cxx                    |stars_host.cpp      |linux-x64  |
 clang++-14 -std=c++20 $cxx                    |stars_host.cpp      |linux-x64  |
-i686-linux-gnu-g++ -std=c++11 $cxx            |stars_host.cpp      |linux-x86  |
-i686-linux-gnu-g++ -std=c++20 $cxx            |stars_host.cpp      |linux-x86  |
+$gxx32 -std=c++11 $cxx                        |stars_host.cpp      |linux-x86  |
+$gxx32 -std=c++20 $cxx                        |stars_host.cpp      |linux-x86  |
 clang++-14 --target=i686-linux-gnu -std=c++11 $cxx |stars_host.cpp |linux-x86  |
 clang++-14 --target=i686-linux-gnu -std=c++20 $cxx |stars_host.cpp |linux-x86  |
 i686-w64-mingw32-gcc $c99                     |stars_host_windows.c|windows-x86 |wine
