@@ -24,11 +24,10 @@
 #ifndef ORVANE_STARS_TABLE_H
 #define ORVANE_STARS_TABLE_H
 
-/* The module's version, and this interface's: the project's one statement
- * of it (the build, the DLL's version record and the packages read it from
- * here).  A host that needs this interface at least checks MAJOR at compile
- * time; modules of one MAJOR version keep the records and the call as they
- * are. */
+/* The version of the module and of this interface, stated here alone: the
+ * build, the DLL's version record, the packages and the archives read it
+ * from these lines.  Modules of one MAJOR version keep the records and the
+ * call as they are, so a host may check MAJOR at compile time. */
 #define ORVANE_STARS_TABLE_VERSION_MAJOR 0
 #define ORVANE_STARS_TABLE_VERSION_MINOR 1
 #define ORVANE_STARS_TABLE_VERSION_PATCH 1
