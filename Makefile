@@ -1,13 +1,17 @@
-# Build, test and measure stars_SAO on both Linux targets.
+# SPDX-License-Identifier: MIT
+# Build, test, measure and package stars_SAO on its four targets.
 #
+#   make demo    the 64-bit module and stars-probe on a synthetic sample
+#                catalogue: summary, check, chart (installs only what that needs)
 #   make setup   install the toolchains and libraries (as root, Debian)
 #   make check   the 64-bit build and its tests: the quick edit-compile-test loop
 #   make test    configure, build and test the 32-bit and 64-bit modules, the
 #                Windows DLLs under Wine, the four builds against each other,
-#                the same under the sanitizers, then fuzz the reader; and the
-#                format of every C and C++ file
+#                the same under the sanitizers, then fuzz the reader; the host
+#                examples, the installed packages, the release archives and
+#                their reproducibility; and the format of every C and C++ file
+#   make dist    the release archives and SHA256SUMS in dist/
 #   make bench   time the module against the plain reading and the floor
-#   make demo    stars-probe on a synthetic sample catalogue: summary, check, chart
 #   make docs    the chart in the README, as PNG
 
 PRESETS           := linux-x64 linux-x86
@@ -21,36 +25,52 @@ export WINEDLLOVERRIDES := mscoree,mshtml=
 FUZZ_SECONDS      ?= 120
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
-DEBIAN_PACKAGES := cmake g++ g++-multilib googletest libgtest-dev \
-                   libbenchmark-dev libbenchmark-dev:i386 locales \
+# What `make demo` needs: the 64-bit build and nothing else.  The 32-bit
+# build takes g++-12-multilib, not the g++-multilib package, which would
+# remove Debian's cross compilers (they conflict with it).
+DEMO_PACKAGES   := cmake g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev
+DEBIAN_PACKAGES := $(DEMO_PACKAGES) g++-12-multilib \
+                   libbenchmark-dev:i386 locales pkgconf zip unzip \
                    valgrind libc6-dbg:i386 clang-14 clang-format libclang-rt-14-dev librsvg2-bin \
                    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
                    wine wine64 wine32:i386 \
-                   zlib1g-dev zlib1g-dev:i386 libz-mingw-w64-dev
+                   zlib1g-dev:i386 libz-mingw-w64-dev
 GERMAN_LOCALE   := de_DE.UTF-8
 
-.PHONY: all setup check test build windows cross-check sanitize fuzz bench demo docs format format-check clean
+.PHONY: all setup setup-demo check test build windows cross-check sanitize fuzz bench demo docs \
+        examples consumers dist dist-check dist-reproducible format format-check clean
 
 all: build
 
-# Installs only what is missing, so that `make test` can call it every time.
-setup:
+# Installs only what is missing, so that `make test` can call it every time:
+# $(1) the packages, $(2) 1 where the German locale is needed too, $(3) the
+# target to run as root.
+define install_missing
 	@missing=""; \
-	for package in $(DEBIAN_PACKAGES); do \
+	for package in $(1); do \
 	  dpkg-query -W -f='$${Status}' "$$package" 2>/dev/null | grep -q "ok installed" || missing="$$missing $$package"; \
 	done; \
-	need_locale=0; locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$$' || need_locale=1; \
+	need_locale=0; \
+	if [ $(2) = 1 ]; then locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$$' || need_locale=1; fi; \
 	if [ -z "$$missing" ] && [ $$need_locale = 0 ]; then exit 0; fi; \
 	if [ "$$(id -u)" != 0 ]; then \
-	  echo "missing:$$missing (German locale needed: $$need_locale); as root run: make setup"; exit 1; \
+	  echo "missing:$$missing (German locale needed: $$need_locale); as root run: make $(3)"; \
+	  echo "  or: apt-get install$$missing"; exit 1; \
 	fi; \
 	set -e; \
 	if [ -n "$$missing" ]; then \
-	  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386; \
+	  case "$(1)" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386;; esac; \
 	  apt-get update -q; \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $(DEBIAN_PACKAGES); \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi; \
 	if [ $$need_locale = 1 ]; then localedef -i de_DE -f UTF-8 $(GERMAN_LOCALE); fi
+endef
+
+setup:
+	$(call install_missing,$(DEBIAN_PACKAGES),1,setup)
+
+setup-demo:
+	$(call install_missing,$(DEMO_PACKAGES),0,setup-demo)
 
 build: setup
 	@set -e; for preset in $(PRESETS); do \
@@ -68,7 +88,8 @@ test: build
 	@set -e; for preset in $(PRESETS); do \
 	  ctest --preset $$preset -j $(JOBS); \
 	done
-	@$(MAKE) --no-print-directory windows cross-check sanitize fuzz format-check
+	@$(MAKE) --no-print-directory windows cross-check sanitize fuzz examples consumers \
+	  dist-check dist-reproducible format-check
 
 # The DLLs, cross-built with mingw-w64 and tested under Wine.
 windows: setup
@@ -120,9 +141,35 @@ bench: build
 	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2; \
 	done
 
-# A SYNTHETIC sample catalogue, what the module makes of it, and its chart.
+# Every host example of examples/, by gcc and clang, 32-bit and 64-bit, C99,
+# C++11 and C++20, and with both mingw-w64 compilers under Wine; each run on
+# a generated catalogue.
+examples: build windows
+	@tests/release/examples.sh
+
+# Both Linux trees installed into one prefix, and hosts built against it with
+# find_package (examples/cmake_consumer/) and pkg-config.
+consumers: build
+	@tests/release/consumers.sh
+
+# The release archives, from release trees of their own (no tests), in dist/.
+dist: setup
+	@JOBS=$(JOBS) packaging/dist.sh
+
+# Each archive unpacked and its module loaded from there by a host.
+dist-check: dist build
+	@tests/release/check_archives.sh
+
+# `make dist` on two clean clones of the commit: the same bytes.
+dist-reproducible: setup
+	@JOBS=$(JOBS) tests/release/reproducible.sh
+
+# A SYNTHETIC sample catalogue, what the module makes of it, and its chart:
+# the 64-bit build alone, with only what it needs installed.
 PROBE := build/linux-x64/stars-probe
-demo: build
+demo: setup-demo
+	@cmake --preset linux-x64 >/dev/null
+	@cmake --build --preset linux-x64 -j $(JOBS)
 	@mkdir -p build/demo
 	$(PROBE) sample build/demo --force
 	$(PROBE) summary build/demo
@@ -146,6 +193,7 @@ format:
 format-check:
 	@clang-format --dry-run --Werror $(FORMATTED_FILES)
 	@echo "format-check: $(words $(FORMATTED_FILES)) files as .clang-format lays them out"
+	@tests/release/check_spdx.sh
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the heap that a call uses: this program's malloc family forwards
 // to the C library's and keeps count of the bytes live, so the peak during a
 // call of the module (which takes its allocator from the process) is known.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plain_stdio_reading.hpp"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two yardsticks that the module's call is timed against, on the same
 // catalogue file.  Each returns a table that the caller frees with free().
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the module's call on full-size synthetic catalogues against the
 // plain stdio reading and against the floor of just reading the file: the
 // realistic mix of zero- and blank-padded fields, every field zero-padded,

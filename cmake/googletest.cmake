@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest built from Debian's sources (package googletest), so that the
 # 32-bit build gets a 32-bit library with the same flags as the tests.
 if(NOT EXISTS "${STARS_SAO_GOOGLETEST_SOURCE}/CMakeLists.txt")

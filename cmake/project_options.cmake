@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The project's options, all of them, and the settings that every target of
 # the project shares.
 
@@ -6,6 +7,7 @@ option(STARS_SAO_BUILD_TESTS "Build the tests" ON)
 option(STARS_SAO_BUILD_BENCHMARKS "Build the benchmarks" ON)
 option(STARS_SAO_FUZZ "Build the libFuzzer target (clang) instead of the tests" OFF)
 option(STARS_SAO_VALGRIND_TESTS "Run the host-level tests under valgrind too" OFF)
+option(STARS_SAO_REPRODUCIBLE "Binaries without the paths of the checkout (release archives)" OFF)
 set(STARS_SAO_SANITIZE "" CACHE STRING
     "Sanitizers to build with (address,undefined or thread); empty for none")
 set(STARS_SAO_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
@@ -27,6 +29,16 @@ endfunction()
 # them, so that Wine (or a Windows host) needs no MinGW DLLs beside them.
 if(WIN32)
   add_link_options(-static)
+endif()
+
+# Binaries that are the same bytes wherever and whenever they are built:
+# the source tree's path written as "." (in debug information, __FILE__ and
+# the like), and on Windows no link time in the PE header.
+if(STARS_SAO_REPRODUCIBLE)
+  add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+endif()
+if(WIN32)
+  add_link_options("LINKER:--no-insert-timestamp")
 endif()
 
 # 64-bit file offsets on the 32-bit build too: catalogues and test files may

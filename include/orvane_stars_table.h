@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * orvane_stars_table.h - the star table that a stars module hands to its host.
  *
@@ -19,11 +20,18 @@
  *   orvane_star: ra 0, dec 8, magnitude 16, (host's 24..39),
  *   catalogue_number 40, spectral_class 44, spectral_subclass 48,
  *   (host's 50..79); 80 bytes.
- *
- * Version of this interface: 0.1.1.99.
  */
 #ifndef ORVANE_STARS_TABLE_H
 #define ORVANE_STARS_TABLE_H
+
+/* The version of the module and of this interface, stated here alone: the
+ * build, the DLL's version record, the packages and the archives read it
+ * from these lines.  Modules of one MAJOR version keep the records and the
+ * call as they are, so a host may check MAJOR at compile time. */
+#define ORVANE_STARS_TABLE_VERSION_MAJOR 0
+#define ORVANE_STARS_TABLE_VERSION_MINOR 1
+#define ORVANE_STARS_TABLE_VERSION_PATCH 1
+#define ORVANE_STARS_TABLE_VERSION_TWEAK 99
 
 #include <stddef.h>
 #include <stdint.h>
@@ -42,6 +50,16 @@ extern "C" {
 #endif
 #else
 #define ORVANE_STARS_EXPORT
+#endif
+
+/* The calling convention of the entry point: __cdecl on 32-bit Windows,
+ * whatever a host's compiler defaults to (a host built with /Gz or /Gr, or
+ * gcc's -mrtd, still calls the module right through this declaration or
+ * orvane_stars_table_read_fn); elsewhere the platform's one C convention. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define ORVANE_STARS_CALL __cdecl
+#else
+#define ORVANE_STARS_CALL
 #endif
 
 /* Bytes of `name` in the header: it runs from just after `count` up to the
@@ -136,11 +154,14 @@ typedef struct orvane_stars_table {
  * not supported.  A call waits, as any open does, while another program
  * holds a lease on the file (a file server's oplock).
  */
-ORVANE_STARS_EXPORT int32_t orvane_stars_table_read(orvane_stars_table *table,
-                                                    const char *directory);
+ORVANE_STARS_EXPORT int32_t ORVANE_STARS_CALL orvane_stars_table_read(orvane_stars_table *table,
+                                                                      const char *directory);
 
-/* The entry point's type, for hosts that look it up by name. */
-typedef int32_t (*orvane_stars_table_read_fn)(orvane_stars_table *table, const char *directory);
+/* A pointer to the entry point, for hosts that look it up by name (dlsym,
+ * GetProcAddress), with the entry point's calling convention.  Ownership and
+ * threading as for orvane_stars_table_read itself. */
+typedef int32_t(ORVANE_STARS_CALL *orvane_stars_table_read_fn)(orvane_stars_table *table,
+                                                               const char *directory);
 
 #ifdef __cplusplus
 } /* extern "C" */

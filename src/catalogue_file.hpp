@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue file, open for the length of one call.
 #pragma once
 

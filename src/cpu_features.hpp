@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the processor that runs the call can do, asked of it directly.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quotients that the fast paths look up instead of dividing: every value
 // that the catalogue's digits can give, computed when the module is
 // compiled.  Each entry is the double that the same divisions give at run

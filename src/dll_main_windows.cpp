@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DLL's load hook: nothing of the module's own runs at load or unload.
 #include <windows.h>
 

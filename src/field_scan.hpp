@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion of one fixed-width catalogue field, by the rules of glibc's
 // formatted input ("%ld", "%hd", "%lf") in the "C" locale, whatever locale
 // the host process has set, on every build: the module's own code, with no

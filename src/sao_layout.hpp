@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of the SAO catalogue file: record size and the columns of the
 // fields that the reader uses.  Columns count from 1 in the catalogue's own
 // description; the offsets here count from 0.

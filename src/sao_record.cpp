@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the decoder's paths share out of line: the line and its fields, the
 // general reading of a record, and the choice of a table decoder.  The fast
 // paths themselves are in sao_record_baseline.cpp and sao_record_avx2.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of one record of the SAO catalogue file into a star.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 path: the baseline path's steps on two windows at a time, the
 // numbers from the digit pairs in one more multiply-add, and four right
 // ascensions to a division.  This file alone is compiled for AVX2

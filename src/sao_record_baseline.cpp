@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline path: SSE2, which every processor that the module is built
 // for has (x86-64, and i686 with SSE2 on the 32-bit builds).  Also the path
 // of decode_record and decode_records, which write the named fields alone.

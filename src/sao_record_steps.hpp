@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps of the decoder that both paths take, included by each path's
 // file (sao_record_baseline.cpp, sao_record_avx2.cpp).  Everything here has
 // internal linkage (the unnamed namespace), so each path compiles its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's one entry point: open the catalogue, recognise its layout,
 // size and allocate the table, decode the records in file order, and only
 // then hand the table over.
@@ -111,8 +112,8 @@ bool decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_
 
 } // namespace
 
-extern "C" ORVANE_STARS_EXPORT std::int32_t orvane_stars_table_read(orvane_stars_table *table,
-                                                                    const char *directory) {
+extern "C" ORVANE_STARS_EXPORT std::int32_t ORVANE_STARS_CALL
+orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
     if (table == nullptr || directory == nullptr) {
         report(open_error);
         return 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hints about the memory of a freshly allocated star table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "table_memory.hpp"
 
 #include <cstdint>

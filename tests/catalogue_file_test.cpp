@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's file access on its own: 64-bit lengths and offsets on both
 // builds, and what it refuses to open.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that the built module loads with glibc 2.17 and later: no dynamic
 # symbol it imports may carry a newer GLIBC_ version.  Systems still in
 # service (Debian 11, Ubuntu 20.04, RHEL 8 and older) have older glibcs than

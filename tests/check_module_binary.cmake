@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the built module file as a host's loader sees it.
 #   -DMODULE=<path to stars_SAO.so> -DPOINTER_SIZE=<4|8>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table decoders, each path forced in turn (the baseline, SSE2, and
 // AVX2 where this processor runs it): every star bit for bit as the plain
 // reference reading gives it, every reserved byte zero, on tables that

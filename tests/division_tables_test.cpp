@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's tables of quotients, entry by entry against the divisions
 // they stand for, done at run time one IEEE operation after the other.
 #include <gtest/gtest.h>

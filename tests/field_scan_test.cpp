@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field conversions against the C library's own sscanf in the "C"
 // locale, bit for bit, while the process runs under a German locale.
 #include <gtest/gtest.h>

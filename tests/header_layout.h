@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Offsets and sizes of the interface records as one compiler lays them out. */
 #ifndef STARS_SAO_TESTS_HEADER_LAYOUT_H
 #define STARS_SAO_TESTS_HEADER_LAYOUT_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Built as strict C99: the interface header must compile there, its static
  * assertions included, and lay the records out as C++ does. */
 #include "header_layout.h"

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The records' layout is the host's binary contract: the C and the C++
 // compiler must both place every field where the contract says.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "header_layout.h"
 #include "orvane_stars_table.h"
@@ -79,6 +81,12 @@ TEST(HeaderLayout, StarFieldsOccupyExactlyTheirBytes) {
         EXPECT_EQ(bytes[offset], 0xEE) << "reserved byte " << offset;
     }
 }
+
+// The pointer type that hosts call through carries the entry point's own
+// calling convention: on 32-bit Windows the two would differ in type if
+// either lost its __cdecl under a compiler whose default is another.
+static_assert(std::is_same_v<decltype(&orvane_stars_table_read), orvane_stars_table_read_fn>,
+              "orvane_stars_table_read_fn is the entry point's type");
 
 TEST(HeaderLayout, SpectralClassCodesFollowTheCatalogueOrder) {
     const int codes[] = {ORVANE_SPECTRAL_B,    ORVANE_SPECTRAL_A, ORVANE_SPECTRAL_F,

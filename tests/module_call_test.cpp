@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module called as a host calls it: loaded with dlopen, on fixture
 // catalogues written for each test, under a German locale.
 #include <gtest/gtest.h>

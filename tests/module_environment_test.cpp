@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module in the conditions a host's machine puts it in: a file that the
 // kernel will not let be read, a file under another program's lease, a
 // host whose standard output is wide-oriented.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults from inside the host process: an allocator that gives out, reads
 // that fail, and a catalogue that another process shortens or lengthens
 // while the module reads it.

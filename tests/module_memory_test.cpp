@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables too large to allocate: the length is measured with 64-bit offsets
 // on both builds, and a table that cannot be had ends the call cleanly.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls one after another, as a long-running host makes them: tables freed
 // between calls, failures between successes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls on different headers from many threads at once.
 #include <gtest/gtest.h>
 

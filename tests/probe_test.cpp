@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stars-probe run as a user runs it: the built program as a process, on
 // small fixture catalogues, its output, exit status and errors.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding one catalogue record into a star.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux i386: 32-bit code for i686 with SSE2 arithmetic in double precision.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)

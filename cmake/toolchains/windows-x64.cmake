@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows 64-bit (x86-64): Debian's mingw-w64 cross toolchain.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows 32-bit (i686, SSE2 arithmetic): Debian's mingw-w64 cross toolchain.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "c_locale_scan.hpp"
 
 #include <clocale>

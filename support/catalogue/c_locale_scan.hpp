@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C library's own conversions of a field's text by the rules of glibc's
 // sscanf in the "C" locale, whatever locale the process has set: the
 // reference that the module's conversions must match bit for bit.

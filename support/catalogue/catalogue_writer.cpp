@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "catalogue_writer.hpp"
 
 #include <algorithm>

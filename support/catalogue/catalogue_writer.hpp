@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes catalogue files in the SAO file's fixed-width layout: the project's
 // one record writer, for the tests' fixtures and for the SYNTHETIC sample
 // catalogues of the benchmark, the demo and stars-probe.

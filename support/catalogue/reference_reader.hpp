@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain reading of the catalogue, step by step through stdio: seek to each
 // record, fgets its line, copy each field into its own buffer, convert it
 // with sscanf in the "C" locale.  The tests and the fuzz target hold the

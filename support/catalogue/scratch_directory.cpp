@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scratch_directory.hpp"
 
 #include <chrono>

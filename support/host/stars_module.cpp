@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a held module does the same on every system: moving it, releasing
 // it, a call with its output.  Loading and unloading, and redirecting
 // standard output, are in the POSIX and Windows files.

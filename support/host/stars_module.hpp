@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stars module as a host holds it: loaded by its path, its entry point
 // looked up by name, called on a header of the host's own.  The tests, the
 // cross-build table dump, the benchmark and stars-probe all load and call

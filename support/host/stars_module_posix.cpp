@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stars_module.hpp"
 
 #include <dlfcn.h>

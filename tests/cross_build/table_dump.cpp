@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the same catalogue on every build (well-formed records, and the
 // realistic malformed fields: blank, letters, a number followed by other
 // characters, a lone sign or point; then records whose every field is in a

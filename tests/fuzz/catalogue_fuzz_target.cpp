@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: whole catalogue files through the reader's entry point.
 //
 // Each input is written as the file SAO of a scratch directory and read with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No <unistd.h> here: it renames pread for 64-bit offsets on 32-bit builds,
 // and this file defines both names itself.
 #include "fault_injection.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected into the module's calls from inside the host process: this
 // program's own malloc family and pread stand in for the C library's (the
 // module takes both from the process, as every shared object does), forward

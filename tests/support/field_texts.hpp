@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field texts that every build's conversions are held to: forms that the
 // catalogue never holds but a damaged file might, where the C library's
 // scanner has rules of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that a user may find named SAO and that are not the catalogue in a
 // layout the module reads: what a failed or half-finished download leaves,
 // and catalogues with another record length.  Built here byte by byte, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "german_locale.hpp"
 
 #include <clocale>

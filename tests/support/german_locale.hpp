@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a test program the way a GUI host runs: with LC_ALL taken from a
 // German environment, where the decimal separator is a comma.
 #pragma once

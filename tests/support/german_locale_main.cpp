@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main() for the test programs that run under the German locale.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host_checks.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host checks after a call: its header, the table against the plain
 // reading, its descriptors; and a way to make a call in a child process.
 #pragma once

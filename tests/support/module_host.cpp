@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module_host.hpp"
 
 #include <cstdio>

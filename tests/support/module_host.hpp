@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module of this build, loaded once for the test program through the
 // host library, and called as a host calls it.
 #pragma once

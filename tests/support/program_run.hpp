@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a user runs it, with its output captured.
 #pragma once
 

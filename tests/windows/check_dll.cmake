@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks a built stars_SAO.dll as a Windows loader sees it: exactly one
 # export, orvane_stars_table_read, by that name; imports from KERNEL32.dll
 # and msvcrt.dll only.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that the UCRT test host really is linked against the Universal C
 # Runtime: its C library imports come from ucrtbase.dll or the
 # api-ms-win-crt-* DLLs, its free and _msize among them, and nothing comes

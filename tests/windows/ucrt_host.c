@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A host linked against the Universal C Runtime (ucrtbase.dll), as hosts
  * built with Visual Studio are, calling stars_SAO.dll.  The DLL's tables come

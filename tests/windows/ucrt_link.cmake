@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds a target against the Universal C Runtime (ucrtbase.dll, reached
 # through the api-ms-win-crt-* DLLs), the C runtime of programs built with
 # Visual Studio, instead of mingw-w64's default msvcrt.dll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DLL's version record, as Windows' file properties and installers read
 // it: GetFileVersionInfo on the built stars_SAO.dll.
 #include <windows.h>

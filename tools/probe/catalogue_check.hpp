@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a catalogue file record by record with the reader's own decoder and
 // lists what a user must know before trusting it.
 #pragma once

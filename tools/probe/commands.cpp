@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of stars-probe.  The ones that read the table load the module
 // and call it as any host does; check reads the file itself; install and
 // sample write one, whole or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stars-probe's commands: what each one does with the options the command
 // line gave it, and how they end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stars-probe: installs, shows, checks and charts what a stars module makes
 // of a catalogue.  It is a host like any other: it loads the module by its path,
 // calls orvane_stars_table_read on a header of its own and frees the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stars-probe as a host: loads a stars module by its path, calls its entry
 // point on a header of its own, and owns the table that comes back.
 #pragma once

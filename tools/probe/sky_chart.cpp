@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sky_chart.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An all-sky chart of a star table as SVG, in the Hammer-Aitoff equal-area
 // projection, right ascension increasing to the left as on a sky map.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spectral classes as stars-probe shows them: the header's lettered
 // classes B, A, F, G, K, M and one group, "other", for every other code.
 // The one list of their labels, for the summary, the dump and the chart.

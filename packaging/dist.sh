@@ -1,0 +1,57 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# make dist: one release archive per line of packaging/targets, and
+# SHA256SUMS, in dist/.  Each archive holds one folder, named as the archive,
+# with that target's install tree, README.md and LICENSE.
+#
+# The archives are the same bytes whenever they are built from the same
+# commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
+# sorted, owned by 0:0, with normalised modes; the binaries carry no build
+# path (-ffile-prefix-map, STARS_SAO_REPRODUCIBLE) and the DLLs no link time.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-5}
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+work=build/dist
+rm -rf "$work" dist
+mkdir -p "$work/stage" dist
+
+grep -v '^#' packaging/targets | while read -r preset suffix format multiarch host_cc runner; do
+  [ -n "$preset" ] || continue
+  tree="$work/$preset"
+  cmake --preset "$preset" -B "$tree" -DSTARS_SAO_BUILD_TESTS=OFF -DSTARS_SAO_BUILD_BENCHMARKS=OFF \
+        -DSTARS_SAO_REPRODUCIBLE=ON > "$work/$preset.log"
+  cmake --build "$tree" -j "$jobs" >> "$work/$preset.log"
+  staging="$work/stage/$preset"
+  cmake --install "$tree" --prefix "$staging" >> "$work/$preset.log"
+
+  if [ "$multiarch" = - ]; then module="$staging/bin/stars_SAO.dll"; else
+    module="$staging/lib/$multiarch/stars_SAO/stars_SAO.so"; fi
+  [ -f "$module" ] || { echo "dist: $preset installed no ${module#$staging/}" >&2; exit 1; }
+
+  # The version, as CMake wrote it into the package files.
+  version=$(sed -n 's/^Version: //p' "$(find "$staging" -name stars_SAO.pc)")
+  name="stars_SAO-$version-$suffix"
+  mv "$staging" "$work/stage/$name"
+  cp README.md LICENSE "$work/stage/$name/"
+  chmod -R u+rwX,go+rX,go-w "$work/stage/$name"
+  find "$work/stage/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
+  case $format in
+    tar.gz)
+      (cd "$work/stage" && find "$name" -print0 | LC_ALL=C sort -z |
+         tar --create --no-recursion --null --files-from=- --format=gnu \
+             --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH") |
+        gzip -n -9 > "dist/$name.tar.gz" ;;
+    zip)
+      (cd "$work/stage" && find "$name" | LC_ALL=C sort |
+         TZ=UTC zip -q -X -9 -@ "../../../dist/$name.zip") ;;
+    *) echo "dist: unknown archive format $format for $preset" >&2; exit 1 ;;
+  esac
+  echo "dist: dist/$name.$format"
+done
+
+(cd dist && sha256sum -- *.tar.gz *.zip > SHA256SUMS)
+echo "dist: dist/SHA256SUMS"
+cat dist/SHA256SUMS

@@ -1,0 +1,86 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# make consumers: both Linux trees installed into one prefix, then hosts built
+# against that prefix as a host author builds them: with find_package (the
+# project in examples/cmake_consumer/, 64-bit and 32-bit) and with
+# pkg-config's flags (examples/pkg_config_consumer/).  Each host loads the
+# module that its build found, by default, and must read every star.
+set -eu
+cd "$(dirname "$0")/../.."
+. tests/release/compilers.sh
+top=$(pwd)
+out=$top/build/consumers
+prefix=$out/prefix
+rm -rf "$out"
+mkdir -p "$out/catalogue"
+records=500
+build/linux-x64/stars-probe sample "$out/catalogue" --count $records --seed 3 --force >/dev/null
+
+fail() { echo "consumers: FAILED: $*"; exit 1; }
+
+# ELF class of a file: 1 for 32-bit, 2 for 64-bit.
+elf_class() { od -An -tu1 -j4 -N1 "$1" | tr -d ' '; }
+
+cmake --install build/linux-x64 --prefix "$prefix" >/dev/null
+cmake --install build/linux-x86 --prefix "$prefix" >/dev/null
+for expected in "x86_64-linux-gnu 2" "i386-linux-gnu 1"; do
+  set -- $expected
+  module="$prefix/lib/$1/stars_SAO/stars_SAO.so"
+  [ -f "$module" ] || fail "no $module after installing both trees"
+  [ "$(elf_class "$module")" = "$2" ] || fail "$module is not the module of $1"
+done
+[ "$(elf_class "$prefix/bin/stars-probe")" = 2 ] || fail "bin/stars-probe is not the 64-bit program"
+[ -f "$prefix/include/orvane_stars_table.h" ] || fail "no include/orvane_stars_table.h"
+echo "consumers: both trees in one prefix: lib/x86_64-linux-gnu and lib/i386-linux-gnu, 64-bit bin/stars-probe"
+
+# A host's run: the default module, the generated catalogue, the count.
+run_host() {
+  printed=$("$1" "$out/catalogue/" 2>&1) || true
+  [ "$printed" = "stars: $records" ] || fail "$1 printed '$printed', not 'stars: $records'"
+}
+
+# find_package, once per architecture: each finds its own module.
+for case in "x64 x86_64-linux-gnu" "x86 i386-linux-gnu"; do
+  set -- $case
+  toolchain=""
+  [ $1 = x86 ] && toolchain="--toolchain=$top/cmake/toolchains/linux-x86.cmake"
+  CFLAGS=-Werror cmake -S examples/cmake_consumer -B "$out/cmake-$1" $toolchain \
+        -DCMAKE_PREFIX_PATH="$prefix" > "$out/cmake-$1.log" 2>&1 ||
+    { cat "$out/cmake-$1.log"; fail "find_package on the $1 consumer"; }
+  grep -q "module $prefix/lib/$2/stars_SAO/stars_SAO.so" "$out/cmake-$1.log" ||
+    { cat "$out/cmake-$1.log"; fail "the $1 consumer did not get lib/$2/stars_SAO/stars_SAO.so"; }
+  cmake --build "$out/cmake-$1" > "$out/cmake-$1-build.log" 2>&1 ||
+    { cat "$out/cmake-$1-build.log"; fail "building the $1 consumer"; }
+  run_host "$out/cmake-$1/stars_host"
+  echo "consumers: find_package ($1): stars_SAO::header, module lib/$2/stars_SAO/stars_SAO.so, $records stars"
+done
+
+# The version rules, SameMajorVersion, around the installed version (as the
+# package files state it): this major and minor or lower found, a newer
+# minor or another major refused.
+version=$(sed -n 's/^Version: //p' "$prefix/lib/x86_64-linux-gnu/pkgconfig/stars_SAO.pc")
+major=${version%%.*}
+minor=$(echo "$version" | cut -d. -f2)
+for case in "$major.$minor found" "$major found" "$major.$((minor + 1)) refused" "$((major + 1)).0 refused"; do
+  set -- $case
+  dir="$out/version-$1"
+  mkdir -p "$dir"
+  printf 'cmake_minimum_required(VERSION 3.16)\nproject(version_check LANGUAGES C)\nfind_package(stars_SAO %s CONFIG REQUIRED)\n' "$1" > "$dir/CMakeLists.txt"
+  if cmake -S "$dir" -B "$dir/build" -DCMAKE_PREFIX_PATH="$prefix" > "$dir/log" 2>&1; then got=found; else got=refused; fi
+  [ $got = $2 ] || { cat "$dir/log"; fail "find_package(stars_SAO $1) $got, expected $2 ($version installed)"; }
+done
+echo "consumers: $version installed: find_package $major.$minor and $major found, $major.$((minor + 1)) and $((major + 1)).0 refused"
+
+# pkg-config, once per architecture, with the flags it gives.
+for case in "x64 x86_64-linux-gnu gcc" "x86 i386-linux-gnu i686-linux-gnu-gcc"; do
+  set -- $case
+  pc_path="$prefix/lib/$2/pkgconfig"
+  cflags=$(PKG_CONFIG_PATH="$pc_path" pkg-config --cflags stars_SAO | sed "s/ *$//")
+  [ -f "$(echo "$cflags" | sed 's/^-I//')/orvane_stars_table.h" ] || fail "pkg-config --cflags gave '$cflags'"
+  mkdir -p "$out/pkg-config-$1"
+  PKG_CONFIG_PATH="$pc_path" make --no-print-directory -s -C "$out/pkg-config-$1" \
+    -f "$top/examples/pkg_config_consumer/Makefile" CC="$(compiler $3) -Werror" > "$out/pkg-config-$1.log" 2>&1 ||
+    { cat "$out/pkg-config-$1.log"; fail "building with pkg-config's flags ($1)"; }
+  run_host "$out/pkg-config-$1/stars_host"
+  echo "consumers: pkg-config ($1): $cflags, module $(PKG_CONFIG_PATH="$pc_path" pkg-config --variable=module stars_SAO), $records stars"
+done
