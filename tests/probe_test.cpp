@@ -33,8 +33,17 @@ using sao_catalogue::star_entry;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// The program as this build's test programs are run: directly, or under
+// the build's emulator (qemu-user for the ARM builds), which the emulated
+// test program could not start an ARM program without.
 sao_test::program_result probe(const std::vector<std::string> &arguments) {
-    return sao_test::run_program(STARS_PROBE_PATH, arguments);
+    const std::string emulator = STARS_PROBE_EMULATOR;
+    if (emulator.empty()) {
+        return sao_test::run_program(STARS_PROBE_PATH, arguments);
+    }
+    std::vector<std::string> emulated{STARS_PROBE_PATH};
+    emulated.insert(emulated.end(), arguments.begin(), arguments.end());
+    return sao_test::run_program(emulator, emulated);
 }
 
 std::string module_option() {

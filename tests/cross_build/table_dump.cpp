@@ -3,7 +3,7 @@
 // characters, a lone sign or point; then records whose every field is in a
 // form the catalogue never uses: exponents, hexadecimal numbers, infinities
 // and NaNs), reads it through the module loaded as a host loads it, and
-// prints every star's fields as bits.  The four builds' outputs must be
+// prints every star's fields as bits.  The outputs of the builds must be
 // identical.
 //
 //   table_dump MODULE
@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
-#include "cpu_features.hpp"
 #include "orvane_stars_table.h"
 #include "sao_record.hpp"
+#if STARS_SAO_X86_PATHS
+#include "cpu_features.hpp"
+#endif
 #include "scratch_directory.hpp"
 #include "stars_module.hpp"
 
@@ -87,8 +89,11 @@ int main(int argc, char **argv) {
         stars_sao::table_decoder decode;
         bool runs_here;
     } paths[] = {
+        {"portable", stars_sao::decode_table_portable, true},
+#if STARS_SAO_X86_PATHS
         {"baseline", stars_sao::decode_table_baseline, true},
         {"avx2", stars_sao::decode_table_avx2, stars_sao::avx2_usable()},
+#endif
     };
     bool paths_agree = true;
     for (const path &p : paths) {
