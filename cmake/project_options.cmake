@@ -50,9 +50,6 @@ if(STARS_SAO_SANITIZE)
   add_compile_options(-fsanitize=${STARS_SAO_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${STARS_SAO_SANITIZE})
-  if(STARS_SAO_SANITIZER_RUNTIME_DIR) # set by a toolchain file
-    add_link_options("LINKER:-rpath,${STARS_SAO_SANITIZER_RUNTIME_DIR}")
-  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC's instrumentation makes this warning misfire inside the standard
     # library's own templates (std::regex, std::function).

@@ -61,8 +61,8 @@ struct portable_path {
         const fast_form_rules &rules = fast_rules;
         std::size_t at = w * window_width;
         auto biased = reinterpret_cast<signed_bytes16>(x + load(rules.bias + at));
-        auto outside =
-            reinterpret_cast<bytes16>(biased > reinterpret_cast<signed_bytes16>(load(rules.limit + at)));
+        auto outside = reinterpret_cast<bytes16>(
+            biased > reinterpret_cast<signed_bytes16>(load(rules.limit + at)));
         // A blank may stand where a leading blank may, if a blank or the
         // field's start is before it.
         bytes16 blank = equal(x, bytes_of(' ')) & load(rules.blank + at);

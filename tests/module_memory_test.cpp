@@ -50,8 +50,8 @@ bool address_space_cap_holds() {
                    return std::string("setrlimit failed");
                }
                const std::size_t size = std::size_t{512} << 20;
-               void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+               void *block =
+                   mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
                if (block == MAP_FAILED) {
                    return std::string("holds");
                }

@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
     }
     // Every decoding path of this build over the same bytes, forced as the
     // module never forces one: each must give the module's table exactly, so
-    // that equal dumps of the four builds mean equal bits from every path.
+    // that equal dumps of the builds mean equal bits from every path.
     const std::string bytes = sao_catalogue::catalogue_bytes(records);
     struct path {
         const char *name;

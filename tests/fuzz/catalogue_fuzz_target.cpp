@@ -32,6 +32,9 @@
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
 #include "scratch_directory.hpp"
+#if STARS_SAO_X86_PATHS
+#include "cpu_features.hpp"
+#endif
 
 namespace {
 
