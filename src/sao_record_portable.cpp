@@ -45,8 +45,8 @@ STARS_SAO_INLINE bytes16 equal(bytes16 a, bytes16 b) noexcept {
 
 // Each byte moved one place up (to the next column), a zero into byte 0.
 STARS_SAO_INLINE bytes16 shifted_up(bytes16 x) noexcept {
-    constexpr bytes16 from = {16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-    return __builtin_shuffle(x, bytes16{}, from);
+    return __builtin_shufflevector(x, bytes16{}, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                   14);
 }
 
 // The digit pair (0 to 99) that starts at `column`.

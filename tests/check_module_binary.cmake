@@ -55,6 +55,23 @@ if(NOT header MATCHES "Machine:[ ]+${MACHINE}\n")
   string(APPEND failures "not built for ${MACHINE}\n")
 endif()
 
+# A 32-bit ARM module for Debian's armhf baseline: ARMv7 with VFPv3-D16,
+# doubles passed in VFP registers (hard float), no NEON.
+if(MACHINE STREQUAL "ARM")
+  run_tool(attributes "${READELF}" -A "${MODULE}")
+  foreach(tag IN ITEMS "Tag_CPU_arch: v7\n" "Tag_FP_arch: VFPv3-D16\n"
+                       "Tag_ABI_VFP_args: VFP registers\n")
+    string(FIND "${attributes}" "${tag}" at)
+    if(at EQUAL -1)
+      string(STRIP "${tag}" tag)
+      string(APPEND failures "not for the armhf baseline: no ${tag}\n")
+    endif()
+  endforeach()
+  if(attributes MATCHES "Tag_Advanced_SIMD_arch")
+    string(APPEND failures "uses NEON, which the armhf baseline does not have\n")
+  endif()
+endif()
+
 # Each operation rounded on its own (-ffp-contract=off): no fused
 # multiply-add instruction anywhere in the module (x86 FMA, AArch64 fmadd
 # and fmla, ARM VFPv4 vfma; the VFPv3 vmla of armhf rounds its product
