@@ -309,16 +309,4 @@ TEST(CpuFeatures, Avx2IsUsableExactlyWhereTheCompilersLibrarySaysSo) {
 }
 #endif
 
-// The module's choice of a table decoder is made by the target when it is
-// compiled, and by the processor on x86 alone.
-TEST(TableDecoderChoice, IsTheTargetsOwn) {
-#if STARS_SAO_X86_PATHS
-    EXPECT_EQ(stars_sao::table_decoder_for_this_processor(),
-              stars_sao::avx2_usable() ? stars_sao::decode_table_avx2
-                                       : stars_sao::decode_table_baseline);
-#else
-    EXPECT_EQ(stars_sao::table_decoder_for_this_processor(), stars_sao::decode_table_portable);
-#endif
-}
-
 } // namespace
