@@ -1,22 +1,25 @@
 # SPDX-License-Identifier: MIT
-# Build, test, measure and package stars_SAO on its four targets.
+# Build, test, measure and package stars_SAO on its six targets.
 #
 #   make demo    the 64-bit module and stars-probe on a synthetic sample
 #                catalogue: summary, check, chart (installs only what that needs)
 #   make setup   install the toolchains and libraries (as root, Debian)
 #   make check   the 64-bit build and its tests: the quick edit-compile-test loop
 #   make test    configure, build and test the 32-bit and 64-bit modules, the
-#                Windows DLLs under Wine, the four builds against each other,
-#                the same under the sanitizers, then fuzz the reader; the host
-#                examples, the installed packages, the release archives and
-#                their reproducibility; and the format of every C and C++ file
+#                Windows DLLs under Wine, the ARM modules under qemu-user, the
+#                six builds against each other, the same under the
+#                sanitizers, then fuzz the reader; the host examples, the
+#                installed packages, the release archives and their
+#                reproducibility; and the format of every C and C++ file
+#   make arm     the ARM modules (arm64, armhf), cross-built, tested under qemu-user
 #   make dist    the release archives and SHA256SUMS in dist/
-#   make bench   time the module against the plain reading and the floor
+#   make bench   time the module against the plain reading and the floor (x86)
 #   make docs    the chart in the README, as PNG
 
 PRESETS           := linux-x64 linux-x86
 SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
 WINDOWS_PRESETS   := windows-x86 windows-x64
+ARM_PRESETS       := linux-arm64 linux-armhf
 
 # Wine, for the Windows builds' tests: one throwaway prefix for the run.
 export WINEPREFIX       := $(CURDIR)/build/wine-prefix
@@ -26,19 +29,21 @@ FUZZ_SECONDS      ?= 120
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What `make demo` needs: the 64-bit build and nothing else.  The 32-bit
-# build takes g++-12-multilib, not the g++-multilib package, which would
-# remove Debian's cross compilers (they conflict with it).
+# x86 build takes Debian's i686 cross compiler, which installs beside the
+# ARM ones (g++-multilib would remove them all: they conflict with it).
 DEMO_PACKAGES   := cmake g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev
-DEBIAN_PACKAGES := $(DEMO_PACKAGES) g++-12-multilib \
+DEBIAN_PACKAGES := $(DEMO_PACKAGES) g++-i686-linux-gnu \
                    libbenchmark-dev:i386 locales pkgconf zip unzip \
-                   valgrind libc6-dbg:i386 clang-14 clang-format libclang-rt-14-dev librsvg2-bin \
+                   valgrind libc6-dbg:i386 libasan8:i386 libubsan1:i386 \
+                   clang-14 clang-format libclang-rt-14-dev librsvg2-bin \
                    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
                    wine wine64 wine32:i386 \
-                   zlib1g-dev:i386 libz-mingw-w64-dev
+                   zlib1g-dev:i386 libz-mingw-w64-dev \
+                   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
 GERMAN_LOCALE   := de_DE.UTF-8
 
-.PHONY: all setup setup-demo check test build windows cross-check sanitize fuzz bench demo docs \
-        examples consumers dist dist-check dist-reproducible format format-check clean
+.PHONY: all setup setup-demo check test build windows arm cross-check sanitize fuzz bench demo \
+        docs examples consumers dist dist-check dist-reproducible format format-check clean
 
 all: build
 
@@ -88,7 +93,7 @@ test: build
 	@set -e; for preset in $(PRESETS); do \
 	  ctest --preset $$preset -j $(JOBS); \
 	done
-	@$(MAKE) --no-print-directory windows cross-check sanitize fuzz examples consumers \
+	@$(MAKE) --no-print-directory windows arm cross-check sanitize fuzz examples consumers \
 	  dist-check dist-reproducible format-check
 
 # The DLLs, cross-built with mingw-w64 and tested under Wine.
@@ -99,8 +104,18 @@ windows: setup
 	  ctest --preset $$preset -j $(JOBS); \
 	done
 
-# One catalogue through all four builds: the tables must be the same bits.
-cross-check: build windows
+# The ARM modules, cross-built with Debian's cross compilers and tested under
+# qemu-user (the toolchain files name cmake/run_under_qemu.sh as the
+# emulator); no benchmark, whose timings under qemu would mean nothing.
+arm: setup
+	@set -e; for preset in $(ARM_PRESETS); do \
+	  cmake --preset $$preset >/dev/null; \
+	  cmake --build --preset $$preset -j $(JOBS); \
+	  ctest --preset $$preset -j $(JOBS); \
+	done
+
+# One catalogue through all six builds: the tables must be the same bits.
+cross-check: build windows arm
 	@mkdir -p build/cross-check
 	@set -e; \
 	for preset in $(PRESETS); do \
@@ -109,10 +124,13 @@ cross-check: build windows
 	for preset in $(WINDOWS_PRESETS); do \
 	  wine build/$$preset/tests/cross_build/table_dump.exe build/$$preset/stars_SAO.dll > build/cross-check/$$preset.txt; \
 	done; \
-	for preset in linux-x86 $(WINDOWS_PRESETS); do \
+	for preset in $(ARM_PRESETS); do \
+	  cmake/run_under_qemu.sh build/$$preset/tests/cross_build/table_dump build/$$preset/stars_SAO.so > build/cross-check/$$preset.txt; \
+	done; \
+	for preset in linux-x86 $(WINDOWS_PRESETS) $(ARM_PRESETS); do \
 	  cmp build/cross-check/linux-x64.txt build/cross-check/$$preset.txt; \
 	done; \
-	echo "cross-check: the four builds give the same $$(($$(wc -l < build/cross-check/linux-x64.txt) - 1)) stars, bit for bit"
+	echo "cross-check: the six builds give the same $$(($$(wc -l < build/cross-check/linux-x64.txt) - 1)) stars, bit for bit"
 
 # ASan + UBSan on both builds; TSan on the threaded calls (64-bit).
 sanitize: setup

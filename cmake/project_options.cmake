@@ -12,9 +12,21 @@ set(STARS_SAO_SANITIZE "" CACHE STRING
     "Sanitizers to build with (address,undefined or thread); empty for none")
 set(STARS_SAO_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
 
+# Whether the target is an x86 processor: the decoder's x86 paths (SSE2,
+# AVX2) and the benchmark, which times them, are built for x86 targets only.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+  set(STARS_SAO_X86 ON)
+else()
+  set(STARS_SAO_X86 OFF)
+endif()
+
 # IEEE double arithmetic with each operation rounded on its own: no fused
-# multiply-add, no reassociation, so the 32-bit and 64-bit builds give the
-# same bits.  (The 32-bit toolchain file adds SSE2 arithmetic.)
+# multiply-add, no reassociation, so that every build gives the same bits.
+# Explicit whatever the compiler's default: GCC fuses a multiply and an add
+# where the target has the instruction (ARM, x86 with FMA) unless told not
+# to.  The toolchain files add no floating-point options but the target's
+# own (SSE2 arithmetic on i686, the VFP unit on armhf); the module binary
+# test looks for fused instructions in the module.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
 # Warnings for the project's own targets.

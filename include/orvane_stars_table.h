@@ -14,6 +14,8 @@
  *
  * Layout, 32-bit targets (4-byte pointers):
  *   orvane_stars_table: stars 0, count 4, name 8..23, epoch 24; 32 bytes.
+ *   The same where doubles are aligned to 4 bytes (i386) and where they
+ *   are aligned to 8 (armhf, 32-bit Windows): no padding either way.
  * Layout, 64-bit targets (8-byte pointers):
  *   orvane_stars_table: stars 0, count 8, name 12..23, epoch 24; 32 bytes.
  * Both:

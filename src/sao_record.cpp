@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // What the decoder's paths share out of line: the line and its fields, the
 // general reading of a record, and the choice of a table decoder.  The fast
-// paths themselves are in sao_record_baseline.cpp and sao_record_avx2.cpp.
+// paths themselves are in sao_record_portable.cpp, sao_record_baseline.cpp
+// and sao_record_avx2.cpp.
 #include "sao_record.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "cpu_features.hpp"
 #include "field_scan.hpp"
 #include "sao_record_paths.hpp"
+#if STARS_SAO_X86_PATHS
+#include "cpu_features.hpp"
+#endif
 
 namespace stars_sao {
 namespace {
@@ -115,7 +118,11 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
 }
 
 table_decoder table_decoder_for_this_processor() noexcept {
+#if STARS_SAO_X86_PATHS
     return avx2_usable() ? decode_table_avx2 : decode_table_baseline;
+#else
+    return decode_table_portable;
+#endif
 }
 
 } // namespace stars_sao

@@ -37,23 +37,39 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
 
 // The table decoders: the records as decode_records decodes them, written
 // as whole stars, every byte of stars[0 .. count): the fields as
-// decode_records fills them and zeros in the reserved bytes.  A table that
-// starts at a 16-byte boundary is written with streaming stores, any other
-// with ordinary ones.  Both give the same bits for the same bytes.
+// decode_records fills them and zeros in the reserved bytes.  On x86 a
+// table that starts at a 16-byte boundary is written with streaming
+// stores, any other with ordinary ones.  All give the same bits for the
+// same bytes.
 //
-// decode_table_baseline runs on every processor the module is built for
-// (SSE2); decode_table_avx2 only where avx2_usable() holds
+// decode_table_portable is built for every target, in the compiler's
+// generic vectors (sao_record_portable.cpp), and is the table decoder of
+// every target but x86.  The x86 paths are built for x86 targets alone,
+// chosen when the decoder is compiled (STARS_SAO_X86_PATHS):
+// decode_table_baseline runs on every x86 processor the module is built
+// for (SSE2), decode_table_avx2 only where avx2_usable() holds
 // (cpu_features.hpp).
+#if defined(__x86_64__) || defined(__i386__)
+#define STARS_SAO_X86_PATHS 1
+#else
+#define STARS_SAO_X86_PATHS 0
+#endif
+
+void decode_table_portable(const char *records, std::size_t bytes, std::size_t count,
+                           std::size_t stride, orvane_star *stars) noexcept;
+#if STARS_SAO_X86_PATHS
 void decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
                            std::size_t stride, orvane_star *stars) noexcept;
 void decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
                        std::size_t stride, orvane_star *stars) noexcept;
+#endif
 
 using table_decoder = void (*)(const char *records, std::size_t bytes, std::size_t count,
                                std::size_t stride, orvane_star *stars) noexcept;
 
 // The fastest table decoder that this processor and its operating system
-// run, asked of the processor on every call (no state is kept).
+// run: on x86 asked of the processor on every call (no state is kept),
+// elsewhere the portable one.
 table_decoder table_decoder_for_this_processor() noexcept;
 
 } // namespace stars_sao

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The baseline path: SSE2, which every processor that the module is built
-// for has (x86-64, and i686 with SSE2 on the 32-bit builds).  Also the path
-// of decode_record and decode_records, which write the named fields alone.
+// The baseline path of the x86 targets: SSE2, which every x86 processor
+// that the module is built for has (x86-64, and i686 with SSE2 on the
+// 32-bit builds).  Built for x86 targets only (src/CMakeLists.txt).
 #include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
@@ -102,30 +102,7 @@ struct baseline_path {
     static constexpr std::size_t division_lanes = 2; // doubles in one SSE2 register
 };
 
-// The fields that decode_record fills, and no other byte.
-constexpr auto named_fields = [](orvane_star *star, double ra, const star_fields &fields) {
-    star->ra = ra;
-    star->dec = fields.dec;
-    star->magnitude = fields.magnitude;
-    star->catalogue_number = fields.catalogue_number;
-    star->spectral_class = fields.spectral_class;
-    star->spectral_subclass = fields.spectral_subclass;
-};
-
 } // namespace
-
-void decode_record(const char *record, std::size_t available, orvane_star &star) noexcept {
-    decode_run<baseline_path, record_length>(record, available, 1, &star, named_fields);
-}
-
-void decode_records(const char *records, std::size_t bytes, std::size_t count, std::size_t stride,
-                    orvane_star *stars) noexcept {
-    if (stride == crlf_record_length) {
-        decode_run<baseline_path, crlf_record_length>(records, bytes, count, stars, named_fields);
-    } else {
-        decode_run<baseline_path, record_length>(records, bytes, count, stars, named_fields);
-    }
-}
 
 void decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
                            std::size_t stride, orvane_star *stars) noexcept {

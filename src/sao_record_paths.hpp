@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What the decoder's two paths share: the forms their fast reading takes,
+// What the decoder's paths share: the forms their fast reading takes,
 // described byte by byte; a group of records read and waiting for the
 // divisions of their right ascensions; the general reading of every other
 // form.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The steps of the decoder that both paths take, included by each path's
-// file (sao_record_baseline.cpp, sao_record_avx2.cpp).  Everything here has
-// internal linkage (the unnamed namespace), so each path compiles its own
-// copy for its own instruction set and no copy is shared between them.  No
-// function from a standard header is called here for the same reason; the
-// intrinsics are the compiler's own.
+// The steps of the decoder that every path takes, included by each path's
+// file (sao_record_portable.cpp, sao_record_baseline.cpp,
+// sao_record_avx2.cpp).  Everything here has internal linkage (the unnamed
+// namespace), so each path compiles its own copy for its own instruction
+// set and no copy is shared between them.  No function from a standard
+// header is called here for the same reason; the intrinsics and builtins
+// are the compiler's own.
 //
 // A path supplies two steps, as static members of its type:
 //   bool Path::field_numbers(const char *record, field_numbers &numbers)
@@ -19,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "division_tables.hpp"
 #include "sao_layout.hpp"
@@ -108,6 +111,10 @@ STARS_SAO_INLINE void divide_right_ascensions(record_group &group) noexcept {
     }
 }
 
+#if defined(__SSE2__)
+// x86: streaming stores exist; the five blocks are written as they are made.
+inline constexpr bool streaming_stores = true;
+
 template <bool streaming>
 STARS_SAO_INLINE void store_block(orvane_star *star, std::size_t block, __m128i bytes) noexcept {
     auto *at = reinterpret_cast<__m128i *>(star) + block;
@@ -129,6 +136,25 @@ STARS_SAO_INLINE void store_whole_star(orvane_star *star, double ra,
     store_block<streaming>(star, 3, subclass); // subclass; bytes 50-63 reserved
     store_block<streaming>(star, 4, _mm_setzero_si128());
 }
+#else
+// Elsewhere (ARM): ordinary stores of the whole star, made in place first.
+inline constexpr bool streaming_stores = false;
+
+template <bool streaming>
+STARS_SAO_INLINE void store_whole_star(orvane_star *star, double ra,
+                                       const star_fields &fields) noexcept {
+    static_assert(!streaming);
+    orvane_star whole;
+    __builtin_memset(&whole, 0, sizeof whole);
+    whole.ra = ra;
+    whole.dec = fields.dec;
+    whole.magnitude = fields.magnitude;
+    whole.catalogue_number = fields.catalogue_number;
+    whole.spectral_class = fields.spectral_class;
+    whole.spectral_subclass = fields.spectral_subclass;
+    __builtin_memcpy(star, &whole, sizeof whole);
+}
+#endif
 
 // ---- The loop ----
 
@@ -155,11 +181,11 @@ STARS_SAO_INLINE void decode_run(const char *records, std::size_t bytes, std::si
     }
 }
 
-// Whole stars into a table: streaming stores where the table is at a
-// 16-byte boundary (glibc's malloc and 64-bit msvcrt's always give one;
-// 32-bit msvcrt's may give a block 8 bytes past one), ordinary stores
-// elsewhere.  The fence makes
-// the streaming stores visible in order before the table is handed over.
+// Whole stars into a table.  On x86, streaming stores where the table is
+// at a 16-byte boundary (glibc's malloc and 64-bit msvcrt's always give
+// one; 32-bit msvcrt's may give a block 8 bytes past one), ordinary stores
+// elsewhere; the fence makes the streaming stores visible in order before
+// the table is handed over.  Other targets take ordinary stores throughout.
 template <typename Path>
 STARS_SAO_INLINE void decode_table_with(const char *records, std::size_t bytes, std::size_t count,
                                         std::size_t stride, orvane_star *stars) noexcept {
@@ -170,16 +196,20 @@ STARS_SAO_INLINE void decode_table_with(const char *records, std::size_t bytes, 
             decode_run<Path, record_length>(records, bytes, count, stars, store);
         }
     };
-    if (reinterpret_cast<std::uintptr_t>(stars) % 16 == 0) {
-        decode([](orvane_star *star, double ra, const star_fields &fields) {
-            store_whole_star<true>(star, ra, fields);
-        });
-        _mm_sfence();
-    } else {
-        decode([](orvane_star *star, double ra, const star_fields &fields) {
-            store_whole_star<false>(star, ra, fields);
-        });
+    if constexpr (streaming_stores) {
+        if (reinterpret_cast<std::uintptr_t>(stars) % 16 == 0) {
+            decode([](orvane_star *star, double ra, const star_fields &fields) {
+                store_whole_star<true>(star, ra, fields);
+            });
+#if defined(__SSE2__)
+            _mm_sfence();
+#endif
+            return;
+        }
     }
+    decode([](orvane_star *star, double ra, const star_fields &fields) {
+        store_whole_star<false>(star, ra, fields);
+    });
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 # service (Debian 11, Ubuntu 20.04, RHEL 8 and older) have older glibcs than
 # the one the module is built with, and their loader refuses a module that
 # asks for a symbol version they lack.
-#   -DMODULE=<path to stars_SAO.so> [-DOLDEST=2.17]
+#   -DMODULE=<path to stars_SAO.so> [-DOLDEST=2.17] [-DOBJDUMP=<the target's objdump>]
 
 if(NOT DEFINED OLDEST)
   set(OLDEST 2.17)
 endif()
 
-execute_process(COMMAND objdump -T "${MODULE}"
+if(NOT OBJDUMP)
+  set(OBJDUMP objdump)
+endif()
+execute_process(COMMAND "${OBJDUMP}" -T "${MODULE}"
   OUTPUT_VARIABLE symbols RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump -T ${MODULE} failed: ${errors}")

@@ -1,6 +1,14 @@
 # SPDX-License-Identifier: MIT
 # Checks the built module file as a host's loader sees it.
-#   -DMODULE=<path to stars_SAO.so> -DPOINTER_SIZE=<4|8>
+#   -DMODULE=<path to stars_SAO.so> -DPOINTER_SIZE=<4|8> -DMACHINE=<readelf's Machine>
+#   [-DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump>]: the target's own
+#   binutils (for a cross build, the cross binutils); the host's by default
+
+foreach(tool IN ITEMS NM READELF OBJDUMP)
+  if(NOT ${tool})
+    string(TOLOWER "${tool}" ${tool})
+  endif()
+endforeach()
 
 function(run_tool output)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -13,7 +21,7 @@ endfunction()
 set(failures "")
 
 # Exactly one defined dynamic symbol.
-run_tool(dynamic nm -D --defined-only --format=posix "${MODULE}")
+run_tool(dynamic "${NM}" -D --defined-only --format=posix "${MODULE}")
 string(REGEX MATCHALL "[^\n]+" lines "${dynamic}")
 set(names "")
 foreach(line IN LISTS lines)
@@ -25,7 +33,7 @@ if(NOT names STREQUAL "orvane_stars_table_read")
 endif()
 
 # The C library (and libm) only: the C++ runtime and libgcc are linked in.
-run_tool(dynamic_section readelf -d "${MODULE}")
+run_tool(dynamic_section "${READELF}" -d "${MODULE}")
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic_section}")
 foreach(entry IN LISTS needed)
   string(REGEX REPLACE "Shared library: \\[(.*)\\]" "\\1" library "${entry}")
@@ -34,8 +42,8 @@ foreach(entry IN LISTS needed)
   endif()
 endforeach()
 
-# The right word size.
-run_tool(header readelf -h "${MODULE}")
+# The right word size and processor.
+run_tool(header "${READELF}" -h "${MODULE}")
 if(POINTER_SIZE EQUAL 4)
   set(class "ELF32")
 else()
@@ -44,14 +52,47 @@ endif()
 if(NOT header MATCHES "Class:[ ]+${class}")
   string(APPEND failures "not an ${class} file\n")
 endif()
+if(NOT header MATCHES "Machine:[ ]+${MACHINE}\n")
+  string(APPEND failures "not built for ${MACHINE}\n")
+endif()
+
+# A 32-bit ARM module for Debian's armhf baseline: ARMv7 with VFPv3-D16,
+# doubles passed in VFP registers (hard float), no NEON.
+if(MACHINE STREQUAL "ARM")
+  run_tool(attributes "${READELF}" -A "${MODULE}")
+  foreach(tag IN ITEMS "Tag_CPU_arch: v7\n" "Tag_FP_arch: VFPv3-D16\n"
+                       "Tag_ABI_VFP_args: VFP registers\n")
+    string(FIND "${attributes}" "${tag}" at)
+    if(at EQUAL -1)
+      string(STRIP "${tag}" tag)
+      string(APPEND failures "not for the armhf baseline: no ${tag}\n")
+    endif()
+  endforeach()
+  if(attributes MATCHES "Tag_Advanced_SIMD_arch")
+    string(APPEND failures "uses NEON, which the armhf baseline does not have\n")
+  endif()
+endif()
+
+# Each operation rounded on its own (-ffp-contract=off): no fused
+# multiply-add instruction anywhere in the module (x86 FMA, AArch64 fmadd
+# and fmla, ARM VFPv4 vfma; the VFPv3 vmla of armhf rounds its product
+# first, as a separate multiply and add do).
+run_tool(code "${OBJDUMP}" -d --no-show-raw-insn "${MODULE}")
+string(REGEX MATCHALL "[\t ](vfn?m(add|sub)[0-9a-z]*|f(n)?m(add|sub)|fml[as]|vfn?m[as])[\t .][^\n]*"
+       fused "${code}")
+if(fused)
+  list(LENGTH fused fused_count)
+  list(GET fused 0 first_fused)
+  string(APPEND failures "${fused_count} fused multiply-add instructions, the first:${first_fused}\n")
+endif()
 
 # No code of the module's own at load or unload: no global constructors or
 # destructors, no functions marked to run there.
-run_tool(symbols nm "${MODULE}")
+run_tool(symbols "${NM}" "${MODULE}")
 if(symbols MATCHES "_GLOBAL__sub_[ID]_")
   string(APPEND failures "has global constructors or destructors\n")
 endif()
-run_tool(undefined nm -D --undefined-only "${MODULE}")
+run_tool(undefined "${NM}" -D --undefined-only "${MODULE}")
 if(undefined MATCHES "__cxa_atexit|__cxa_throw|_Unwind_RaiseException")
   string(APPEND failures "registers destructors or throws: ${undefined}\n")
 endif()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The table decoders, each path forced in turn (the baseline, SSE2, and
-// AVX2 where this processor runs it): every star bit for bit as the plain
+// The table decoders, each path of this target forced in turn (the
+// portable one everywhere; on x86 also the baseline, SSE2, and AVX2 where
+// this processor runs it): every star bit for bit as the plain
 // reference reading gives it, every reserved byte zero, on tables that
 // take streaming stores (at a 16-byte boundary) and ordinary ones.
 #include <gtest/gtest.h>
@@ -17,9 +18,11 @@
 
 #include "catalogue_writer.hpp"
 #include "host_checks.hpp"
-#include "cpu_features.hpp"
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
+#if STARS_SAO_X86_PATHS
+#include "cpu_features.hpp"
+#endif
 
 namespace {
 
@@ -42,8 +45,11 @@ bool every_processor() noexcept {
 }
 
 const decoder_path paths[] = {
+    {"portable", stars_sao::decode_table_portable, every_processor},
+#if STARS_SAO_X86_PATHS
     {"baseline", stars_sao::decode_table_baseline, every_processor},
     {"avx2", stars_sao::decode_table_avx2, stars_sao::avx2_usable},
+#endif
 };
 
 // A table of `count` stars, every byte 0x5A until the decoder writes it,
@@ -294,6 +300,7 @@ std::string path_name(const testing::TestParamInfo<decoder_path> &path) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, TableDecoder, testing::ValuesIn(paths), path_name);
 
+#if STARS_SAO_X86_PATHS
 // The processor's own answer, asked as the module asks it, agrees with the
 // compiler's run-time library (which the module may not link: it runs at
 // load time).
@@ -301,5 +308,6 @@ TEST(CpuFeatures, Avx2IsUsableExactlyWhereTheCompilersLibrarySaysSo) {
     __builtin_cpu_init();
     EXPECT_EQ(stars_sao::avx2_usable(), __builtin_cpu_supports("avx2") != 0);
 }
+#endif
 
 } // namespace

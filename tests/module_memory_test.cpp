@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -33,15 +34,39 @@ std::uint64_t address_space_in_use() {
     return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Caps the address space of this process 256 MiB above what it uses already.
+bool cap_address_space() {
+    rlimit cap{};
+    cap.rlim_cur = cap.rlim_max =
+        static_cast<rlim_t>(address_space_in_use() + (std::uint64_t{256} << 20));
+    return setrlimit(RLIMIT_AS, &cap) == 0;
+}
+
+// Whether the cap holds here: a child under it is refused a block of 512
+// MiB.  Under qemu-user it does not: qemu accepts setrlimit(RLIMIT_AS) and
+// leaves it off, for its own memory's sake, and with it the program's.
+bool address_space_cap_holds() {
+    return sao_test::run_in_child([] {
+               if (!cap_address_space()) {
+                   return std::string("setrlimit failed");
+               }
+               const std::size_t size = std::size_t{512} << 20;
+               void *block =
+                   mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+               if (block == MAP_FAILED) {
+                   return std::string("holds");
+               }
+               munmap(block, size);
+               return std::string("does not hold");
+           }) == "holds";
+}
+
 // Calls the module in a child process whose address space is capped 256 MiB
 // above what it uses already, and describes what the call did.
 std::string call_with_capped_memory(const std::string &directory) {
     return sao_test::run_in_child([&] {
         sao_test::stars_table_read(); // load the module before the cap
-        rlimit cap{};
-        cap.rlim_cur = cap.rlim_max =
-            static_cast<rlim_t>(address_space_in_use() + (std::uint64_t{256} << 20));
-        if (setrlimit(RLIMIT_AS, &cap) != 0) {
+        if (!cap_address_space()) {
             return std::string("setrlimit failed");
         }
         sao_test::host_header header = sao_test::patterned_header();
@@ -64,6 +89,11 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
 #if defined(_WIN32)
     GTEST_SKIP() << "needs setrlimit and fork, which Windows does not have";
 #else
+    if (!address_space_cap_holds()) {
+        GTEST_SKIP() << "a cap on the address space (setrlimit RLIMIT_AS) does not hold in this "
+                        "process: qemu-user accepts it and leaves it off, so that its own memory "
+                        "is not capped; the x86 builds run this test natively";
+    }
     struct case_ {
         const char *what;
         std::uint64_t length;

@@ -4,7 +4,7 @@
 // characters, a lone sign or point; then records whose every field is in a
 // form the catalogue never uses: exponents, hexadecimal numbers, infinities
 // and NaNs), reads it through the module loaded as a host loads it, and
-// prints every star's fields as bits.  The four builds' outputs must be
+// prints every star's fields as bits.  The outputs of the builds must be
 // identical.
 //
 //   table_dump MODULE
@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
-#include "cpu_features.hpp"
 #include "orvane_stars_table.h"
 #include "sao_record.hpp"
+#if STARS_SAO_X86_PATHS
+#include "cpu_features.hpp"
+#endif
 #include "scratch_directory.hpp"
 #include "stars_module.hpp"
 
@@ -81,15 +83,18 @@ int main(int argc, char **argv) {
     }
     // Every decoding path of this build over the same bytes, forced as the
     // module never forces one: each must give the module's table exactly, so
-    // that equal dumps of the four builds mean equal bits from every path.
+    // that equal dumps of the builds mean equal bits from every path.
     const std::string bytes = sao_catalogue::catalogue_bytes(records);
     struct path {
         const char *name;
         stars_sao::table_decoder decode;
         bool runs_here;
     } paths[] = {
+        {"portable", stars_sao::decode_table_portable, true},
+#if STARS_SAO_X86_PATHS
         {"baseline", stars_sao::decode_table_baseline, true},
         {"avx2", stars_sao::decode_table_avx2, stars_sao::avx2_usable()},
+#endif
     };
     bool paths_agree = true;
     for (const path &p : paths) {

@@ -11,7 +11,8 @@
 // C library's conversions in the "C" locale (so no field depends on any other
 // record); the reserved bytes are zero; the header holds the name and the
 // epoch.  The same records then go through each path of the decoder on its
-// own, the baseline and (where this processor runs it) AVX2, into tables
+// own (the portable path; on x86 also the baseline and, where this
+// processor runs it, AVX2), into tables
 // that take streaming stores and tables that take ordinary ones, with the
 // same properties.  A failed property aborts.
 //
@@ -28,11 +29,13 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
-#include "cpu_features.hpp"
 #include "orvane_stars_table.h"
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
 #include "scratch_directory.hpp"
+#if STARS_SAO_X86_PATHS
+#include "cpu_features.hpp"
+#endif
 
 namespace {
 
@@ -79,8 +82,13 @@ void check_decoder_paths(const std::string &bytes, std::size_t stride, std::size
     struct path {
         stars_sao::table_decoder decode;
         bool usable;
-    } paths[] = {{stars_sao::decode_table_baseline, true},
-                 {stars_sao::decode_table_avx2, stars_sao::avx2_usable()}};
+    } paths[] = {
+        {stars_sao::decode_table_portable, true},
+#if STARS_SAO_X86_PATHS
+        {stars_sao::decode_table_baseline, true},
+        {stars_sao::decode_table_avx2, stars_sao::avx2_usable()},
+#endif
+    };
     std::size_t size = count * sizeof(orvane_star);
     auto *block = static_cast<unsigned char *>(std::malloc(size + 24));
     if (block == nullptr)
