@@ -25,12 +25,6 @@ STARS_SAO_INLINE __m128i bytes_of(char c) noexcept {
     return _mm_set1_epi8(c);
 }
 
-// The digit pair (0 to 99) that starts at `column`.
-template <std::size_t column>
-STARS_SAO_INLINE unsigned pair(const std::uint16_t (&words)[32]) noexcept {
-    return words[pair_word<column>()];
-}
-
 struct baseline_path {
     // Of window w, 0xFF in each byte that is not allowed there.
     STARS_SAO_INLINE static __m128i faults(__m128i x, std::size_t w) noexcept {
@@ -84,18 +78,7 @@ struct baseline_path {
         for (std::size_t w = 0; w < window_count; ++w) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(words) + w, digit_pairs(window[w], w));
         }
-        // The point reads as a zero tens digit: ".d" is a pair too.
-        numbers.catalogue_number =
-            (pair<0>(words) * 100 + pair<2>(words)) * 100 + pair<4>(words); // "nnnnnn"
-        numbers.magnitude_tenths = pair<80>(words) * 10 + pair<82>(words);  // "mm" ".m"
-        numbers.ra_hours = pair<150>(words);
-        numbers.ra_minutes = pair<152>(words);
-        numbers.ra_thousandths = // "ss" ".s" "ss"
-            (pair<154>(words) * 10 + pair<156>(words)) * 100 + pair<158>(words);
-        numbers.dec_degrees = pair<168>(words);
-        numbers.dec_minutes = pair<170>(words);
-        numbers.dec_hundredths = // "ss" ".s" "s" (the pair's other column has no weight)
-            (pair<172>(words) * 10 + pair<174>(words)) * 10 + pair<176>(words);
+        numbers_from_pairs(words, numbers);
         return true;
     }
 

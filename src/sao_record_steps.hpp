@@ -41,6 +41,32 @@ STARS_SAO_INLINE double with_sign(double value, bool negative) noexcept {
     return __builtin_bit_cast(double, bits);
 }
 
+// ---- The numbers from the digit pairs of the four windows ----
+
+// The digit pair (0 to 99) that starts at `column`, of the pairs of the four
+// windows, as the 16-bit paths lay them out.
+template <std::size_t column>
+STARS_SAO_INLINE unsigned pair(const std::uint16_t (&words)[32]) noexcept {
+    return words[pair_word<column>()];
+}
+
+// A record's numbers from its digit pairs.  The point reads as a zero tens
+// digit: ".d" is a pair too.
+STARS_SAO_INLINE void numbers_from_pairs(const std::uint16_t (&words)[32],
+                                         field_numbers &numbers) noexcept {
+    numbers.catalogue_number =
+        (pair<0>(words) * 100 + pair<2>(words)) * 100 + pair<4>(words); // "nnnnnn"
+    numbers.magnitude_tenths = pair<80>(words) * 10 + pair<82>(words);  // "mm" ".m"
+    numbers.ra_hours = pair<150>(words);
+    numbers.ra_minutes = pair<152>(words);
+    numbers.ra_thousandths = // "ss" ".s" "ss"
+        (pair<154>(words) * 10 + pair<156>(words)) * 100 + pair<158>(words);
+    numbers.dec_degrees = pair<168>(words);
+    numbers.dec_minutes = pair<170>(words);
+    numbers.dec_hundredths = // "ss" ".s" "s" (the pair's other column has no weight)
+        (pair<172>(words) * 10 + pair<174>(words)) * 10 + pair<176>(words);
+}
+
 // Record k of `group` from the numbers of a record that passed the record
 // test.  The divisions by 60 of the minutes, of the magnitude by 10 and of
 // the declination's seconds are looked up (division_tables.hpp); the
