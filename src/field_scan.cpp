@@ -666,6 +666,37 @@ bool starts_with_word(const char *p, const char *end, const char *word) noexcept
     return true;
 }
 
+// A text of two bytes: the hours, minutes and degrees of every record.  In
+// two columns no exponent digit, hexadecimal digit or word can follow a
+// number, so what they hold is at most a sign or a point and two digits,
+// read here without the walk through the forms below, whose branches a
+// catalogue of mixed forms defeats.
+bool scan_two_columns(const char *text, double &value) noexcept {
+    const char first = text[0];
+    const char second = text[1];
+    const bool first_digit = is_digit(first);
+    const bool second_digit = is_digit(second);
+    // A digit first is a number, but for "0x", which scanf refuses for want
+    // of a hexadecimal digit.  A digit second is one after a blank, a sign
+    // or a point.
+    const bool refused_hexadecimal = first == '0' && lower(second) == 'x';
+    const bool lead_in = is_c_space(first) || first == '+' || first == '-' || first == '.';
+    if (!(first_digit ? !refused_hexadecimal : second_digit && lead_in)) {
+        return false;
+    }
+    const unsigned first_value = static_cast<unsigned>(first - '0');
+    const unsigned second_value = static_cast<unsigned>(second - '0');
+    const unsigned digits = !first_digit   ? second_value
+                            : second_digit ? 10 * first_value + second_value
+                                           : first_value;
+    double magnitude = static_cast<double>(digits);
+    if (first == '.') {
+        magnitude = magnitude / 10.0;
+    }
+    value = with_sign(magnitude, first == '-');
+    return true;
+}
+
 } // namespace
 
 bool scan_long(field_text field, long &value) noexcept {
@@ -687,6 +718,9 @@ bool scan_short(field_text field, short &value) noexcept {
 // value, the same bits that strtod gives.  An exponent, a hexadecimal
 // prefix or a word goes on to the code above.
 bool scan_double(field_text field, double &value) noexcept {
+    if (field.length == 2) {
+        return scan_two_columns(field.begin, value);
+    }
     const char *end =
         field.begin + (field.length < max_field_width ? field.length : max_field_width);
     const char *p = skip_space(field.begin, end);
@@ -733,32 +767,6 @@ bool scan_double(field_text field, double &value) noexcept {
         signed_digits = -signed_digits;
     }
     value = signed_digits / exact_powers_of_ten[fraction_digits];
-    return true;
-}
-
-bool scan_two_column_double(const char *text, double &value) noexcept {
-    const char first = text[0];
-    const char second = text[1];
-    const bool first_digit = is_digit(first);
-    const bool second_digit = is_digit(second);
-    // A digit first is a number, but for "0x", which scanf refuses for want
-    // of a hexadecimal digit.  A digit second is one after a blank, a sign
-    // or a point.
-    const bool refused_hexadecimal = first == '0' && lower(second) == 'x';
-    const bool lead_in = is_c_space(first) || first == '+' || first == '-' || first == '.';
-    if (!(first_digit ? !refused_hexadecimal : second_digit && lead_in)) {
-        return false;
-    }
-    const unsigned first_value = static_cast<unsigned>(first - '0');
-    const unsigned second_value = static_cast<unsigned>(second - '0');
-    const unsigned digits = !first_digit   ? second_value
-                            : second_digit ? 10 * first_value + second_value
-                                           : first_value;
-    double magnitude = static_cast<double>(digits);
-    if (first == '.') {
-        magnitude = magnitude / 10.0;
-    }
-    value = with_sign(magnitude, first == '-');
     return true;
 }
 

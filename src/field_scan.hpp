@@ -32,12 +32,4 @@ bool scan_long(field_text field, long &value) noexcept;
 bool scan_short(field_text field, short &value) noexcept;
 bool scan_double(field_text field, double &value) noexcept;
 
-// scan_double of a whole two-column field (the hours, minutes and degrees),
-// `text` pointing at its two bytes, none of them NUL.  In two columns no
-// exponent digit, hexadecimal digit or word can follow a number, so what a
-// field holds is at most a sign or a point and two digits: read without
-// scan_double's walk through the forms, whose branches a catalogue of mixed
-// forms defeats.
-bool scan_two_column_double(const char *text, double &value) noexcept;
-
 } // namespace stars_sao

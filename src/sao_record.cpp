@@ -18,22 +18,10 @@ namespace stars_sao {
 namespace {
 
 static_assert(ra_seconds_columns.width <= max_field_width);
-static_assert(ra_hours_columns.width == 2 && ra_minutes_columns.width == 2 &&
-              dec_degrees_columns.width == 2 && dec_minutes_columns.width == 2);
 
 // A field's number, or `otherwise` where its text holds none.
 double real_or(field_text field, double otherwise) noexcept {
     scan_double(field, otherwise);
-    return otherwise;
-}
-
-// The same for a two-column field, where the line holds both its bytes.
-double two_column_real_or(field_text field, double otherwise) noexcept {
-    if (field.length == 2) {
-        scan_two_column_double(field.begin, otherwise);
-    } else {
-        scan_double(field, otherwise);
-    }
     return otherwise;
 }
 
@@ -89,11 +77,11 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
     // Every field is scanned before any arithmetic, so that the divisions of
     // the record, independent of each other, run side by side instead of
     // each one waiting behind the next scanner's call.
-    const double ra_hours = two_column_real_or(field(ra_hours_columns), 0.0);
-    const double ra_minutes = two_column_real_or(field(ra_minutes_columns), 0.0);
+    const double ra_hours = real_or(field(ra_hours_columns), 0.0);
+    const double ra_minutes = real_or(field(ra_minutes_columns), 0.0);
     const double ra_seconds = real_or(field(ra_seconds_columns), 0.0);
-    const double dec_degrees = two_column_real_or(field(dec_degrees_columns), 0.0);
-    const double dec_minutes = two_column_real_or(field(dec_minutes_columns), 0.0);
+    const double dec_degrees = real_or(field(dec_degrees_columns), 0.0);
+    const double dec_minutes = real_or(field(dec_minutes_columns), 0.0);
     const double dec_seconds = real_or(field(dec_seconds_columns), 0.0);
     const double magnitude = real_or(field(magnitude_columns), unknown_magnitude);
 
