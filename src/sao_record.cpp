@@ -25,12 +25,12 @@ double real_or(field_text field, double otherwise) noexcept {
     return otherwise;
 }
 
-double negated(double value) noexcept {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits ^= std::uint64_t{1} << 63;
-    std::memcpy(&value, &bits, sizeof bits);
-    return value;
+// `value`, or its negation (the sign bit flipped, a NaN's too) where
+// `negative` holds.  Looked up, not branched on: the signs of a
+// catalogue's declinations follow no pattern that a branch could learn.
+double with_sign(double value, bool negative) noexcept {
+    const double signed_values[2] = {value, -value};
+    return signed_values[negative];
 }
 
 } // namespace
@@ -92,7 +92,7 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
     star_fields &star = group.fields[k];
     double dec = dec_degrees + dec_minutes / 60.0;
     dec = dec + dec_seconds / 60.0 / 60.0;
-    star.dec = character(dec_sign_column) == '-' ? negated(dec) : dec;
+    star.dec = with_sign(dec, character(dec_sign_column) == '-');
     star.magnitude = magnitude;
 
     long number = 0;

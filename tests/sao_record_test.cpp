@@ -80,8 +80,8 @@ TEST(SaoRecord, DecodesRightAscensionAtBothEndsOfTheDay) {
 TEST(SaoRecord, SouthDeclinationIsTheNorthOneWithItsSignBitSet) {
     struct case_ {
         const char *degrees, *minutes, *seconds;
-    } cases[] = {
-        {"00", "00", "00.00"}, {"45", "30", "00.00"}, {"89", "59", "59.99"}, {"  ", "  ", "     "}};
+    } cases[] = {{"00", "00", "00.00"}, {"45", "30", "00.00"}, {"89", "59", "59.99"},
+                 {"  ", "  ", "     "}, {"00", "00", "nan  "}, {"00", "00", "inf  "}};
     for (const case_ &c : cases) {
         double south =
             decoded(position("00", "00", "00.000", "-", c.degrees, c.minutes, c.seconds)).dec;
