@@ -581,9 +581,11 @@ double with_sign(double magnitude, bool negative) noexcept {
 }
 
 // A decimal number with an exponent: `digits` read so far, `fraction_digits`
-// of them after the point, `p` at the exponent's letter.
-[[gnu::noinline]] double with_exponent(std::uint32_t digits, unsigned fraction_digits,
-                                       const char *p, const char *end, bool negative) noexcept {
+// of them after the point, `p` at the exponent's letter.  Left to be
+// inlined, unlike the rarer forms: an exponent is the commonest of the
+// unusual forms.
+double with_exponent(std::uint32_t digits, unsigned fraction_digits, const char *p, const char *end,
+                     bool negative) noexcept {
     int exponent = exponent_part(p + 1, end) - static_cast<int>(fraction_digits);
     double magnitude = digits == 0 ? 0.0 : decimal_value(digits, exponent);
     return with_sign(magnitude, negative);
