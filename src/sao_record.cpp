@@ -11,6 +11,8 @@
 #include "field_scan.hpp"
 #include "sao_record_paths.hpp"
 #if STARS_SAO_X86_PATHS
+#include <emmintrin.h>
+
 #include "cpu_features.hpp"
 #endif
 
@@ -35,12 +37,57 @@ double with_sign(double value, bool negative) noexcept {
 
 } // namespace
 
-std::size_t line_length(const char *record, std::size_t available) noexcept {
+namespace {
+
+// A line of a record: its length, and whether a NUL byte stands in it.
+struct record_line {
+    std::size_t length;
+    bool holds_nul;
+};
+
+#if STARS_SAO_X86_PATHS
+// The line feed and the NULs looked for together, sixteen bytes at a time
+// (SSE2, which every x86 build has): a line of the catalogue holds
+// neither, so the blocks are the whole walk.  Two calls of a C library's
+// memchr cost more for lines this short, and some (msvcrt's) go byte by
+// byte.
+record_line line_of(const char *record, std::size_t available) noexcept {
+    const std::size_t limit = available < decoded_columns ? available : decoded_columns;
+    const __m128i line_feeds = _mm_set1_epi8('\n');
+    const __m128i nuls = _mm_setzero_si128();
+    std::size_t at = 0;
+    for (; at + 16 <= limit; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(record + at));
+        const __m128i either =
+            _mm_or_si128(_mm_cmpeq_epi8(block, line_feeds), _mm_cmpeq_epi8(block, nuls));
+        if (_mm_movemask_epi8(either) != 0) {
+            break;
+        }
+    }
+    bool holds_nul = false;
+    for (; at < limit; ++at) {
+        if (record[at] == '\n') {
+            return {at, holds_nul};
+        }
+        holds_nul = holds_nul || record[at] == '\0';
+    }
+    return {limit, holds_nul};
+}
+#else
+// The C library's search, twice: the ARM builds' memchr is fast.
+record_line line_of(const char *record, std::size_t available) noexcept {
     std::size_t length = available < decoded_columns ? available : decoded_columns;
     if (const void *line_feed = std::memchr(record, '\n', length)) {
         length = static_cast<std::size_t>(static_cast<const char *>(line_feed) - record);
     }
-    return length;
+    return {length, std::memchr(record, '\0', length) != nullptr};
+}
+#endif
+
+} // namespace
+
+std::size_t line_length(const char *record, std::size_t available) noexcept {
+    return line_of(record, available).length;
 }
 
 field_text line_field(const char *record, std::size_t length, column_span span) noexcept {
@@ -62,10 +109,11 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
 // value).
 [[gnu::noinline]] void read_fields_generally(const char *record, std::size_t available,
                                              record_group &group, std::size_t k) noexcept {
-    const std::size_t length = line_length(record, available);
     // A NUL byte ends the field it stands in; one look over the whole line
     // spares every field its own search when there is none.
-    const bool holds_nul = std::memchr(record, '\0', length) != nullptr;
+    const record_line line = line_of(record, available);
+    const std::size_t length = line.length;
+    const bool holds_nul = line.holds_nul;
     auto field = [&](column_span span) -> field_text {
         if (holds_nul || span.offset + span.width > length) {
             return line_field(record, length, span);
