@@ -13,7 +13,8 @@
 #                reproducibility; and the format of every C and C++ file
 #   make arm     the ARM modules (arm64, armhf), cross-built, tested under qemu-user
 #   make dist    the release archives and SHA256SUMS in dist/
-#   make bench   time the module against the plain reading and the floor (x86)
+#   make bench   time the module against the plain reading and the floor (x86
+#                Linux), and the DLLs' calls on the unusual forms under Wine
 #   make docs    the chart in the README, as PNG
 
 PRESETS           := linux-x64 linux-x86
@@ -153,10 +154,14 @@ fuzz: setup
 	status=$$?; grep -v -E '^#[0-9]+|Uses: ' $$log | tail -n 20; \
 	echo "corpus: $$(ls build/linux-x64-fuzz/corpus | wc -l) inputs"; exit $$status
 
-bench: build
+bench: build windows
 	@set -e; for preset in $(PRESETS); do \
 	  echo "== $$preset"; \
 	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2; \
+	done; \
+	for preset in $(WINDOWS_PRESETS); do \
+	  echo "== $$preset (under Wine)"; \
+	  wine build/$$preset/bench/stars_sao_call_timing.exe build/$$preset/stars_SAO.dll; \
 	done
 
 # Every host example of examples/, by gcc and clang, 32-bit and 64-bit, C99,
