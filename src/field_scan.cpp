@@ -731,11 +731,16 @@ struct two_column_table {
 };
 constexpr two_column_table two_columns;
 
+// Where the two bytes stand in the table.
+unsigned two_column_entry(const char *text) noexcept {
+    return two_columns.first_kind[static_cast<unsigned char>(text[0])] * second_kinds +
+           two_columns.second_kind[static_cast<unsigned char>(text[1])];
+}
+
 // Where the text holds no number, `value` is stored again as it was: the
 // choice too is a lookup.
 bool scan_two_columns(const char *text, double &value) noexcept {
-    const unsigned at = two_columns.first_kind[static_cast<unsigned char>(text[0])] * second_kinds +
-                        two_columns.second_kind[static_cast<unsigned char>(text[1])];
+    const unsigned at = two_column_entry(text);
     const bool number = two_columns.number[at];
     const double results[2] = {value, two_columns.value[at]};
     value = results[number];
@@ -777,7 +782,21 @@ bool scan_double(field_text field, double &value) noexcept {
         negative = *p == '-';
         ++p;
     }
-    const char *number = p;
+    if (p == end) {
+        return false;
+    }
+    // The form as its first byte or two tell it, before any walk: where a
+    // catalogue mixes forms, a wrong guess of the form is then found out
+    // at once, not after the digits.  Only a "0" straight after the sign
+    // starts a hexadecimal number; after any other digits an x ends the
+    // number ("00x1" and "1x" are 0 and 1).
+    if (!is_digit(*p) && *p != '.') {
+        // Only an infinity or a NaN can still begin here.
+        return (lower(*p) == 'i' || lower(*p) == 'n') && scan_word(p, end, negative, value);
+    }
+    if (*p == '0' && end - p >= 2 && lower(p[1]) == 'x') {
+        return scan_hexadecimal(p + 2, end, negative, value);
+    }
     // At most six digits: 32 bits hold them, and convert to a double in one
     // instruction on the 32-bit build too.
     static_assert(max_field_width <= 9);
@@ -793,19 +812,11 @@ bool scan_double(field_text field, double &value) noexcept {
         }
     }
     if (digits == 0) {
-        // Only an infinity or a NaN can still begin here.
-        bool may_be_word =
-            p == number && p != end && (*p == 'i' || *p == 'I' || *p == 'n' || *p == 'N');
-        return may_be_word && scan_word(p, end, negative, value);
+        return false; // a point with no digit
     }
     if (p != end && (*p == 'e' || *p == 'E')) {
         value = with_exponent(digits_value, fraction_digits, p, end, negative);
         return true;
-    }
-    // Only a "0" straight after the sign starts a hexadecimal number; after
-    // any other digits an x ends the number ("00x1" and "1x" are 0 and 1).
-    if (p != end && (*p == 'x' || *p == 'X') && p == number + 1 && *number == '0') {
-        return scan_hexadecimal(p + 1, end, negative, value);
     }
     double signed_digits = static_cast<double>(digits_value);
     if (negative) {
@@ -813,6 +824,10 @@ bool scan_double(field_text field, double &value) noexcept {
     }
     value = signed_digits / exact_powers_of_ten[fraction_digits];
     return true;
+}
+
+double two_columns_or_zero(const char *text) noexcept {
+    return two_columns.value[two_column_entry(text)]; // 0 where no number is held
 }
 
 } // namespace stars_sao

@@ -27,6 +27,11 @@ double real_or(field_text field, double otherwise) noexcept {
     return otherwise;
 }
 
+// A two-column field's number (hours, minutes, degrees), or 0.
+double two_column_number(field_text field) noexcept {
+    return field.length == 2 ? two_columns_or_zero(field.begin) : real_or(field, 0.0);
+}
+
 // `value`, or its negation (the sign bit flipped, a NaN's too) where
 // `negative` holds.  Looked up, not branched on: the signs of a
 // catalogue's declinations follow no pattern that a branch could learn.
@@ -48,22 +53,31 @@ struct record_line {
 #if STARS_SAO_X86_PATHS
 // The line feed and the NULs looked for together, sixteen bytes at a time
 // (SSE2, which every x86 build has): a line of the catalogue holds
-// neither, so the blocks are the whole walk.  Two calls of a C library's
+// neither, so the blocks are the whole look.  Two calls of a C library's
 // memchr cost more for lines this short, and some (msvcrt's) go byte by
 // byte.
 record_line line_of(const char *record, std::size_t available) noexcept {
     const std::size_t limit = available < decoded_columns ? available : decoded_columns;
     const __m128i line_feeds = _mm_set1_epi8('\n');
     const __m128i nuls = _mm_setzero_si128();
-    std::size_t at = 0;
-    for (; at + 16 <= limit; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(record + at));
-        const __m128i either =
-            _mm_or_si128(_mm_cmpeq_epi8(block, line_feeds), _mm_cmpeq_epi8(block, nuls));
-        if (_mm_movemask_epi8(either) != 0) {
-            break;
+    // A whole line: its blocks all looked at, with one branch at the end.
+    constexpr std::size_t blocks = decoded_columns / 16;
+    static_assert(decoded_columns == 16 * blocks + 1, "the blocks and one last column");
+    if (limit == decoded_columns) {
+        __m128i found = _mm_setzero_si128();
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(record + 16 * b));
+            found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(block, line_feeds),
+                                                     _mm_cmpeq_epi8(block, nuls)));
+        }
+        const char last = record[decoded_columns - 1];
+        if (_mm_movemask_epi8(found) == 0 && last != '\n' && last != '\0') {
+            return {decoded_columns, false};
         }
     }
+    // Otherwise byte by byte: a line cut short, or one that holds either.
+    std::size_t at = 0;
     bool holds_nul = false;
     for (; at < limit; ++at) {
         if (record[at] == '\n') {
@@ -125,11 +139,11 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
     // Every field is scanned before any arithmetic, so that the divisions of
     // the record, independent of each other, run side by side instead of
     // each one waiting behind the next scanner's call.
-    const double ra_hours = real_or(field(ra_hours_columns), 0.0);
-    const double ra_minutes = real_or(field(ra_minutes_columns), 0.0);
+    const double ra_hours = two_column_number(field(ra_hours_columns));
+    const double ra_minutes = two_column_number(field(ra_minutes_columns));
     const double ra_seconds = real_or(field(ra_seconds_columns), 0.0);
-    const double dec_degrees = real_or(field(dec_degrees_columns), 0.0);
-    const double dec_minutes = real_or(field(dec_minutes_columns), 0.0);
+    const double dec_degrees = two_column_number(field(dec_degrees_columns));
+    const double dec_minutes = two_column_number(field(dec_minutes_columns));
     const double dec_seconds = real_or(field(dec_seconds_columns), 0.0);
     const double magnitude = real_or(field(magnitude_columns), unknown_magnitude);
 

@@ -104,7 +104,7 @@ TEST(FieldScan, EveryShortTextOfTheOddFormsConvertsAsTheCLibraryDoes) {
 }
 
 // Every pair of bytes but NUL: the two-column fields (hours, minutes,
-// degrees) have a reading of their own.
+// degrees) have a reading of their own, and one that gives 0 for no number.
 TEST(FieldScan, EveryTwoColumnTextConvertsAsTheCLibraryDoes) {
     std::string text(2, ' ');
     for (int first = 1; first < 256; ++first) {
@@ -112,6 +112,10 @@ TEST(FieldScan, EveryTwoColumnTextConvertsAsTheCLibraryDoes) {
             text[0] = static_cast<char>(first);
             text[1] = static_cast<char>(second);
             expect_double_as_c_library(text);
+            const double expected = sao_test::c_scan_double(text).value_or(0.0);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(stars_sao::two_columns_or_zero(text.data())),
+                      std::bit_cast<std::uint64_t>(expected))
+                << shown(text);
         }
     }
 }
