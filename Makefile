@@ -157,7 +157,8 @@ fuzz: setup
 bench: build windows
 	@set -e; for preset in $(PRESETS); do \
 	  echo "== $$preset"; \
-	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=2; \
+	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=1 --benchmark_repetitions=5 \
+	    --benchmark_report_aggregates_only=true; \
 	done; \
 	for preset in $(WINDOWS_PRESETS); do \
 	  echo "== $$preset (under Wine)"; \

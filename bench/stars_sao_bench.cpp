@@ -5,10 +5,12 @@
 // every field blank-padded, and every field in an odd form (exponents,
 // hexadecimal numbers, infinities, NaNs).  The same calls again on
 // stars_SAO_baseline, the module's objects with the AVX2 path never chosen.
-// Prints how they compare.  Run through `make bench`.
+// Prints how they compare, from the best of the repetitions.  Run through
+// `make bench`.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -68,6 +70,11 @@ void module_call(benchmark::State &state, const bench_catalogue &catalogue, cons
     state.counters["heap_beyond_table_KiB"] = static_cast<double>(peak_beyond_table) / 1024.0;
 }
 
+// The statistic that the ratios are taken from: the shortest repetition.
+double shortest(const std::vector<double> &runs) {
+    return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
+}
+
 // One of the yardsticks: a function that reads the file into a table.
 void yardstick(benchmark::State &state, const bench_catalogue &catalogue,
                orvane_star *(*read)(const char *file, std::size_t &count)) {
@@ -86,9 +93,15 @@ public:
     // Plain text (no colours), counters in columns.
     ratio_reporter() : ConsoleReporter(OO_Tabular) {}
 
+    // Each benchmark's best repetition (the "min" statistic) where it was
+    // repeated, else its one run: on a shared machine another load only
+    // ever adds time, so the shortest run is the nearest to the call's own
+    // cost, and the ratios are taken between those.
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!run.error_occurred && (single || best)) {
                 seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
@@ -149,7 +162,8 @@ int main(int argc, char **argv) {
     auto call = [](const char *name, const bench_catalogue &file, const char *path) {
         benchmark::RegisterBenchmark(name, module_call, std::cref(file), path)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", shortest);
     };
     call("module_call", catalogue, module_path);
     call("module_call_baseline", catalogue, baseline_module_path);
@@ -161,11 +175,13 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("plain_stdio_reading", yardstick, std::cref(catalogue),
                                  sao_bench::plain_stdio_reading)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->ComputeStatistics("min", shortest);
     benchmark::RegisterBenchmark("floor_stdio_blocks", yardstick, std::cref(catalogue),
                                  sao_bench::stdio_block_floor)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->ComputeStatistics("min", shortest);
 
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
