@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #include "catalogue_writer.hpp"
 #include "heap_meter.hpp"
 #include "plain_stdio_reading.hpp"
@@ -158,6 +160,9 @@ int main(int argc, char **argv) {
     // the general converter.
     bench_catalogue odd_forms;
     sao_catalogue::write_odd_form_catalogue(odd_forms.directory.catalogue(), catalogue_records, 1);
+    // The 212 MB just written go to the disk now, not while the first
+    // benchmarks run: the system's write-back would be timed with them.
+    sync();
 
     auto call = [](const char *name, const bench_catalogue &file, const char *path) {
         benchmark::RegisterBenchmark(name, module_call, std::cref(file), path)
