@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "field_scan.hpp"
 
+#include "two_column_table.hpp"
+
 #include <bit>
 #include <cstdint>
 
@@ -668,78 +670,11 @@ bool starts_with_word(const char *p, const char *end, const char *word) noexcept
     return true;
 }
 
-// A text of two bytes: the hours, minutes and degrees of every record.  In
-// two columns no exponent digit, hexadecimal digit or word can follow a
-// number, so what they hold is at most a sign or a point and two digits:
-// few enough kinds of byte that every reading of two columns is in a table,
-// made when the module is compiled.  The reading is two lookups, with no
-// branch for a catalogue of mixed forms to defeat.
-//
-// A first byte is one of the ten digits (kinds 0 to 9), a blank, a sign,
-// a point or anything else; a second byte a digit, an x or anything else.
-constexpr unsigned first_blank = 10;
-constexpr unsigned first_plus = 11;
-constexpr unsigned first_minus = 12;
-constexpr unsigned first_point = 13;
-constexpr unsigned first_other = 14;
-constexpr unsigned first_kinds = 15;
-constexpr unsigned second_x = 10;
-constexpr unsigned second_other = 11;
-constexpr unsigned second_kinds = 12;
-
-struct two_column_table {
-    unsigned char first_kind[256];
-    unsigned char second_kind[256];
-    // By first kind * second_kinds + second kind: whether the two bytes
-    // hold a number, and the number.
-    bool number[first_kinds * second_kinds];
-    double value[first_kinds * second_kinds];
-
-    constexpr two_column_table() : first_kind(), second_kind(), number(), value() {
-        for (unsigned c = 0; c < 256; ++c) {
-            const char byte = static_cast<char>(c);
-            const unsigned digit = c - '0';
-            first_kind[c] = static_cast<unsigned char>(is_digit(byte)     ? digit
-                                                       : is_c_space(byte) ? first_blank
-                                                       : byte == '+'      ? first_plus
-                                                       : byte == '-'      ? first_minus
-                                                       : byte == '.'      ? first_point
-                                                                          : first_other);
-            second_kind[c] = static_cast<unsigned char>(is_digit(byte)       ? digit
-                                                        : lower(byte) == 'x' ? second_x
-                                                                             : second_other);
-        }
-        for (unsigned first = 0; first < first_kinds; ++first) {
-            for (unsigned second = 0; second < second_kinds; ++second) {
-                const unsigned at = first * second_kinds + second;
-                const bool second_digit = second < 10;
-                if (first < 10) {
-                    // A digit first is a number, but for "0x", which scanf
-                    // refuses for want of a hexadecimal digit.
-                    number[at] = !(first == 0 && second == second_x);
-                    value[at] = second_digit ? 10.0 * first + second : first;
-                } else if (second_digit && first != first_other) {
-                    // A digit second is one after a blank, a sign or a point.
-                    number[at] = true;
-                    value[at] = first == first_point   ? second / 10.0
-                                : first == first_minus ? -static_cast<double>(second)
-                                                       : second;
-                }
-            }
-        }
-    }
-};
-constexpr two_column_table two_columns;
-
-// Where the two bytes stand in the table.
-unsigned two_column_entry(const char *text) noexcept {
-    return two_columns.first_kind[static_cast<unsigned char>(text[0])] * second_kinds +
-           two_columns.second_kind[static_cast<unsigned char>(text[1])];
-}
-
-// Where the text holds no number, `value` is stored again as it was: the
-// choice too is a lookup.
+// A text of two bytes: the hours, minutes and degrees of every record,
+// read from the table of two_column_table.hpp.  Where the text holds no
+// number, `value` is stored again as it was: the choice too is a lookup.
 bool scan_two_columns(const char *text, double &value) noexcept {
+    using namespace two_column_detail;
     const unsigned at = two_column_entry(text);
     const bool number = two_columns.number[at];
     const double results[2] = {value, two_columns.value[at]};
@@ -824,10 +759,6 @@ bool scan_double(field_text field, double &value) noexcept {
     }
     value = signed_digits / exact_powers_of_ten[fraction_digits];
     return true;
-}
-
-double two_columns_or_zero(const char *text) noexcept {
-    return two_columns.value[two_column_entry(text)]; // 0 where no number is held
 }
 
 } // namespace stars_sao

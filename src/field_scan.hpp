@@ -32,9 +32,4 @@ bool scan_long(field_text field, long &value) noexcept;
 bool scan_short(field_text field, short &value) noexcept;
 bool scan_double(field_text field, double &value) noexcept;
 
-// The number in the two bytes at `text`, as scan_double reads a text of two
-// bytes, or 0 where they hold none: for a caller whose value without a
-// number is 0 anyway, a reading with no choice to make after the lookup.
-double two_columns_or_zero(const char *text) noexcept;
-
 } // namespace stars_sao

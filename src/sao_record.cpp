@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "field_scan.hpp"
+#include "two_column_table.hpp"
 #include "sao_record_paths.hpp"
 #if STARS_SAO_X86_PATHS
 #include <emmintrin.h>
@@ -27,9 +28,14 @@ double real_or(field_text field, double otherwise) noexcept {
     return otherwise;
 }
 
-// A two-column field's number (hours, minutes, degrees), or 0.
+// A two-column field's number (hours, minutes, degrees), or 0, and the
+// same over 60 (the minutes).
 double two_column_number(field_text field) noexcept {
     return field.length == 2 ? two_columns_or_zero(field.begin) : real_or(field, 0.0);
+}
+double two_column_sixtieths(field_text field) noexcept {
+    return field.length == 2 ? two_column_sixtieths_or_zero(field.begin)
+                             : real_or(field, 0.0) / 60.0;
 }
 
 // `value`, or its negation (the sign bit flipped, a NaN's too) where
@@ -140,19 +146,19 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
     // the record, independent of each other, run side by side instead of
     // each one waiting behind the next scanner's call.
     const double ra_hours = two_column_number(field(ra_hours_columns));
-    const double ra_minutes = two_column_number(field(ra_minutes_columns));
+    const double ra_minute_part = two_column_sixtieths(field(ra_minutes_columns));
     const double ra_seconds = real_or(field(ra_seconds_columns), 0.0);
     const double dec_degrees = two_column_number(field(dec_degrees_columns));
-    const double dec_minutes = two_column_number(field(dec_minutes_columns));
+    const double dec_minute_part = two_column_sixtieths(field(dec_minutes_columns));
     const double dec_seconds = real_or(field(dec_seconds_columns), 0.0);
     const double magnitude = real_or(field(magnitude_columns), unknown_magnitude);
 
-    group.ra_base[k] = ra_hours + ra_minutes / 60.0;
+    group.ra_base[k] = ra_hours + ra_minute_part;
     group.ra_seconds[k] = ra_seconds;
     group.ra_seconds_scale[k] = 1.0;
 
     star_fields &star = group.fields[k];
-    double dec = dec_degrees + dec_minutes / 60.0;
+    double dec = dec_degrees + dec_minute_part;
     dec = dec + dec_seconds / 60.0 / 60.0;
     star.dec = with_sign(dec, character(dec_sign_column) == '-');
     star.magnitude = magnitude;

@@ -12,6 +12,7 @@
 #include "c_locale_scan.hpp"
 #include "field_scan.hpp"
 #include "field_texts.hpp"
+#include "two_column_table.hpp"
 
 namespace {
 
@@ -104,7 +105,8 @@ TEST(FieldScan, EveryShortTextOfTheOddFormsConvertsAsTheCLibraryDoes) {
 }
 
 // Every pair of bytes but NUL: the two-column fields (hours, minutes,
-// degrees) have a reading of their own, and one that gives 0 for no number.
+// degrees) have a reading of their own, and one that gives 0 for no number
+// (and its value over 60, for the minutes).
 TEST(FieldScan, EveryTwoColumnTextConvertsAsTheCLibraryDoes) {
     std::string text(2, ' ');
     for (int first = 1; first < 256; ++first) {
@@ -116,6 +118,11 @@ TEST(FieldScan, EveryTwoColumnTextConvertsAsTheCLibraryDoes) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(stars_sao::two_columns_or_zero(text.data())),
                       std::bit_cast<std::uint64_t>(expected))
                 << shown(text);
+            const double over_sixty = expected / 60.0;
+            ASSERT_EQ(
+                std::bit_cast<std::uint64_t>(stars_sao::two_column_sixtieths_or_zero(text.data())),
+                std::bit_cast<std::uint64_t>(over_sixty))
+                << shown(text) << " over 60";
         }
     }
 }
