@@ -1,27 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "field_scan.hpp"
 
-#include "two_column_table.hpp"
-
 #include <bit>
 #include <cstdint>
 
+#include "c_locale_bytes.hpp"
+#include "two_column_table.hpp"
+
 namespace stars_sao {
 namespace {
-
-// isspace() of the "C" locale, which is what the conversions skip.
-constexpr bool is_c_space(char c) noexcept {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-constexpr bool is_digit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
-
-// tolower() of the "C" locale.
-constexpr char lower(char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The value of a hexadecimal digit; 16 for any other byte.  Looked up, so
 // that a run of mixed digits and letters takes no branch per character.

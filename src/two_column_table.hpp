@@ -9,16 +9,10 @@
 // record looks up in line, with no call.
 #pragma once
 
+#include "c_locale_bytes.hpp"
+
 namespace stars_sao {
 namespace two_column_detail {
-
-// isspace() and isdigit() of the "C" locale.
-constexpr bool is_blank_byte(char c) noexcept {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-constexpr bool is_digit_byte(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
 
 // A first byte is one of the ten digits (kinds 0 to 9), a blank, a sign,
 // a point or anything else; a second byte a digit, an x or anything else.
@@ -45,16 +39,15 @@ struct two_column_table {
         for (unsigned c = 0; c < 256; ++c) {
             const char byte = static_cast<char>(c);
             const unsigned digit = c - '0';
-            first_kind[c] = static_cast<unsigned char>(is_digit_byte(byte)   ? digit
-                                                       : is_blank_byte(byte) ? first_blank
-                                                       : byte == '+'         ? first_plus
-                                                       : byte == '-'         ? first_minus
-                                                       : byte == '.'         ? first_point
-                                                                             : first_other);
-            second_kind[c] =
-                static_cast<unsigned char>(is_digit_byte(byte)            ? digit
-                                           : (byte == 'x' || byte == 'X') ? second_x
-                                                                          : second_other);
+            first_kind[c] = static_cast<unsigned char>(is_digit(byte)     ? digit
+                                                       : is_c_space(byte) ? first_blank
+                                                       : byte == '+'      ? first_plus
+                                                       : byte == '-'      ? first_minus
+                                                       : byte == '.'      ? first_point
+                                                                          : first_other);
+            second_kind[c] = static_cast<unsigned char>(is_digit(byte)       ? digit
+                                                        : lower(byte) == 'x' ? second_x
+                                                                             : second_other);
         }
         for (unsigned first = 0; first < first_kinds; ++first) {
             for (unsigned second = 0; second < second_kinds; ++second) {
