@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "field_scan.hpp"
-#include "two_column_table.hpp"
 #include "sao_record_paths.hpp"
+#include "two_column_table.hpp"
 #if STARS_SAO_X86_PATHS
 #include <emmintrin.h>
 
@@ -37,18 +37,6 @@ double two_column_sixtieths(field_text field) noexcept {
     return field.length == 2 ? two_column_sixtieths_or_zero(field.begin)
                              : real_or(field, 0.0) / 60.0;
 }
-
-// `value`, or its negation (the sign bit flipped, a NaN's too) where
-// `negative` holds.  Looked up, not branched on: the signs of a
-// catalogue's declinations follow no pattern that a branch could learn.
-double with_sign(double value, bool negative) noexcept {
-    const double signed_values[2] = {value, -value};
-    return signed_values[negative];
-}
-
-} // namespace
-
-namespace {
 
 // A line of a record: its length, and whether a NUL byte stands in it.
 struct record_line {

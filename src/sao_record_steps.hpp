@@ -33,14 +33,6 @@
 namespace stars_sao {
 namespace {
 
-// The sign bit of a double set when `negative`: -0 for a zero, as the C
-// library gives "-0" and "-0.0".
-STARS_SAO_INLINE double with_sign(double value, bool negative) noexcept {
-    std::uint64_t bits = __builtin_bit_cast(std::uint64_t, value);
-    bits ^= static_cast<std::uint64_t>(negative) << 63;
-    return __builtin_bit_cast(double, bits);
-}
-
 // ---- The numbers from the digit pairs of the four windows ----
 
 // The digit pair (0 to 99) that starts at `column`, of the pairs of the four
