@@ -72,6 +72,15 @@ define install_missing
 	if [ $$need_locale = 1 ]; then localedef -i de_DE -f UTF-8 $(GERMAN_LOCALE); fi
 endef
 
+# Each preset of the list $(1) configured, built and tested.
+define configure_build_test
+	@set -e; for preset in $(1); do \
+	  cmake --preset $$preset >/dev/null; \
+	  cmake --build --preset $$preset -j $(JOBS); \
+	  ctest --preset $$preset -j $(JOBS); \
+	done
+endef
+
 setup:
 	$(call install_missing,$(DEBIAN_PACKAGES),1,setup)
 
@@ -86,9 +95,7 @@ build: setup
 
 # The quick loop: the 64-bit module and its tests, nothing else.
 check: setup
-	@cmake --preset linux-x64 >/dev/null
-	@cmake --build --preset linux-x64 -j $(JOBS)
-	@ctest --preset linux-x64 -j $(JOBS)
+	$(call configure_build_test,linux-x64)
 
 test: build
 	@set -e; for preset in $(PRESETS); do \
@@ -99,21 +106,13 @@ test: build
 
 # The DLLs, cross-built with mingw-w64 and tested under Wine.
 windows: setup
-	@set -e; for preset in $(WINDOWS_PRESETS); do \
-	  cmake --preset $$preset >/dev/null; \
-	  cmake --build --preset $$preset -j $(JOBS); \
-	  ctest --preset $$preset -j $(JOBS); \
-	done
+	$(call configure_build_test,$(WINDOWS_PRESETS))
 
 # The ARM modules, cross-built with Debian's cross compilers and tested under
 # qemu-user (the toolchain files name cmake/run_under_qemu.sh as the
 # emulator); no benchmark, whose timings under qemu would mean nothing.
 arm: setup
-	@set -e; for preset in $(ARM_PRESETS); do \
-	  cmake --preset $$preset >/dev/null; \
-	  cmake --build --preset $$preset -j $(JOBS); \
-	  ctest --preset $$preset -j $(JOBS); \
-	done
+	$(call configure_build_test,$(ARM_PRESETS))
 
 # One catalogue through all six builds: the tables must be the same bits.
 cross-check: build windows arm
@@ -135,11 +134,7 @@ cross-check: build windows arm
 
 # ASan + UBSan on both builds; TSan on the threaded calls (64-bit).
 sanitize: setup
-	@set -e; for preset in $(SANITIZER_PRESETS); do \
-	  cmake --preset $$preset >/dev/null; \
-	  cmake --build --preset $$preset -j $(JOBS); \
-	  ctest --preset $$preset -j $(JOBS); \
-	done
+	$(call configure_build_test,$(SANITIZER_PRESETS))
 
 # libFuzzer over whole catalogue files for FUZZ_SECONDS, from the committed
 # seeds; new inputs go to build/, never into the repository.
