@@ -27,7 +27,7 @@
 namespace {
 
 // The size of the real catalogue: 258,997 records of 205 bytes.
-constexpr std::size_t catalogue_records = 258'997;
+constexpr std::size_t catalogue_records = sao_catalogue::real_catalogue_records;
 
 struct bench_catalogue {
     sao_test::scratch_directory directory;

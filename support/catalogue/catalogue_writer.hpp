@@ -16,6 +16,10 @@ namespace sao_catalogue {
 
 inline constexpr std::size_t record_length = 205; // 204 columns and a line feed
 
+// The number of records in the real catalogue: the size of the full-size
+// SYNTHETIC catalogues that the benchmarks time.
+inline constexpr std::size_t real_catalogue_records = 258'997;
+
 // The fields the module reads, by their columns (1-based, inclusive).
 enum class field {
     catalogue_number,  // 1-6
