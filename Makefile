@@ -14,7 +14,8 @@
 #   make arm     the ARM modules (arm64, armhf), cross-built, tested under qemu-user
 #   make dist    the release archives and SHA256SUMS in dist/
 #   make bench   time the module against the plain reading and the floor (x86
-#                Linux), and the DLLs' calls on the unusual forms under Wine
+#                Linux), and every x86 build's call on the unusual forms
+#                against the clean catalogue, called in turn (the DLLs under Wine)
 #   make docs    the chart in the README, as PNG
 
 PRESETS           := linux-x64 linux-x86
@@ -154,6 +155,7 @@ bench: build windows
 	  echo "== $$preset"; \
 	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=1 --benchmark_repetitions=5 \
 	    --benchmark_report_aggregates_only=true; \
+	  build/$$preset/bench/stars_sao_call_timing build/$$preset/stars_SAO.so; \
 	done; \
 	for preset in $(WINDOWS_PRESETS); do \
 	  echo "== $$preset (under Wine)"; \

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Times the DLL's call, where the benchmark library is not at hand (the
-// Windows builds, run under Wine by `make bench`): the full-size synthetic
-// catalogue, and the same stars with every field in an unusual form
-// (exponents, hexadecimal numbers, infinities, NaNs).  The best of a run of
-// calls on each, and how they compare.
+// Times the module's call on the full-size synthetic catalogue and on the
+// same stars with every field in an unusual form (exponents, hexadecimal
+// numbers, infinities, NaNs), the two called in turn so that both meet the
+// same state of the machine: the best of a run of calls on each, and how
+// they compare.  `make bench` runs it for every x86 build (the DLLs under
+// Wine, where the benchmark library is not at hand).
 //
 //   stars_sao_call_timing MODULE [CALLS]
 
@@ -12,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "catalogue_writer.hpp"
 #include "scratch_directory.hpp"
@@ -60,6 +65,9 @@ int main(int argc, char **argv) {
                                              sao_catalogue::padding::mixed);
     sao_test::scratch_directory unusual;
     sao_catalogue::write_odd_form_catalogue(unusual.catalogue(), catalogue_records, 1);
+#if !defined(_WIN32)
+    sync(); // the catalogues on the disk before any timing, as in the benchmark
+#endif
 
     // Taken in turn, so that both see the same state of the machine.
     double clean_best = -1.0;

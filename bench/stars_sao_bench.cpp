@@ -5,8 +5,9 @@
 // every field blank-padded, and every field in an odd form (exponents,
 // hexadecimal numbers, infinities, NaNs).  The same calls again on
 // stars_SAO_baseline, the module's objects with the AVX2 path never chosen.
-// Prints how they compare, from the best of the repetitions.  Run through
-// `make bench`.
+// Prints how they compare, from the best of the repetitions; the unusual
+// forms against the mix are compared by stars_sao_call_timing, which calls
+// the two in turn.  Run through `make bench`.
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +124,6 @@ public:
         ratio("baseline blank-padded / floor:   ", "module_call_baseline_blank_padded",
               "floor_stdio_blocks", 2);
         ratio("plain stdio reading / module:    ", "plain_stdio_reading", "module_call", 1);
-        ratio("odd forms / module call:         ", "module_call_odd_forms", "module_call", 2);
     }
 
 private:
