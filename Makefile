@@ -153,8 +153,8 @@ fuzz: setup
 bench: build windows
 	@set -e; for preset in $(PRESETS); do \
 	  echo "== $$preset"; \
-	  build/$$preset/bench/stars_sao_bench --benchmark_min_time=1 --benchmark_repetitions=5 \
-	    --benchmark_report_aggregates_only=true; \
+	  build/$$preset/bench/stars_sao_bench --benchmark_enable_random_interleaving=true \
+	    --benchmark_repetitions=9 --benchmark_min_time=0.5 --benchmark_report_aggregates_only=true; \
 	  build/$$preset/bench/stars_sao_call_timing build/$$preset/stars_SAO.so; \
 	done; \
 	for preset in $(WINDOWS_PRESETS); do \
