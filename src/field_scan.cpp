@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "c_locale_bytes.hpp"
+#include "sign_bit.hpp"
 #include "two_column_table.hpp"
 
 namespace stars_sao {
@@ -561,11 +562,6 @@ int exponent_part(const char *p, const char *end) noexcept {
             magnitude = magnitude * 10 + (*p - '0');
         }
     }
-    return negative ? -magnitude : magnitude;
-}
-
-// Negation flips the sign bit alone, of zeros and NaNs too.
-double with_sign(double magnitude, bool negative) noexcept {
     return negative ? -magnitude : magnitude;
 }
 

@@ -5,10 +5,9 @@
 // form.
 //
 // Data, types, declarations and functions run by the compiler only
-// (consteval), and one run-time function with internal linkage.
-// sao_record_avx2.cpp is compiled for AVX2: were a function run at run time
-// defined here with external linkage, that file's copy of it could be the
-// one the linker keeps, and the baseline path would run AVX2 instructions.
+// (consteval).  sao_record_avx2.cpp is compiled for AVX2: were a function
+// run at run time defined here, that file's copy of it could be the one the
+// linker keeps, and the baseline path would run AVX2 instructions.
 #pragma once
 
 #include <cstddef>
@@ -16,25 +15,9 @@
 
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
+#include "sign_bit.hpp"
 
 namespace stars_sao {
-
-// ---- The sign, for every reading of a record ----
-
-namespace {
-
-// The sign bit of a double set when `negative` (-0 for a zero, as the C
-// library gives "-0" and "-0.0"; a NaN's sign bit too), with no branch:
-// the signs of a catalogue's declinations follow no pattern that a branch
-// could learn.  In the unnamed namespace, so that every file compiles its
-// own copy for its own instruction set.
-[[gnu::always_inline]] inline double with_sign(double value, bool negative) noexcept {
-    std::uint64_t bits = __builtin_bit_cast(std::uint64_t, value);
-    bits ^= static_cast<std::uint64_t>(negative) << 63;
-    return __builtin_bit_cast(double, bits);
-}
-
-} // namespace
 
 // ---- The fast forms ----
 //
