@@ -123,7 +123,7 @@ cross-check: build windows arm
 	  build/$$preset/tests/cross_build/table_dump build/$$preset/stars_SAO.so > build/cross-check/$$preset.txt; \
 	done; \
 	for preset in $(WINDOWS_PRESETS); do \
-	  wine build/$$preset/tests/cross_build/table_dump.exe build/$$preset/stars_SAO.dll > build/cross-check/$$preset.txt; \
+	  cmake/run_under_wine.sh build/$$preset/tests/cross_build/table_dump.exe build/$$preset/stars_SAO.dll > build/cross-check/$$preset.txt; \
 	done; \
 	for preset in $(ARM_PRESETS); do \
 	  cmake/run_under_qemu.sh build/$$preset/tests/cross_build/table_dump build/$$preset/stars_SAO.so > build/cross-check/$$preset.txt; \
@@ -159,7 +159,7 @@ bench: build windows
 	done; \
 	for preset in $(WINDOWS_PRESETS); do \
 	  echo "== $$preset (under Wine)"; \
-	  wine build/$$preset/bench/stars_sao_call_timing.exe build/$$preset/stars_SAO.dll; \
+	  cmake/run_under_wine.sh build/$$preset/bench/stars_sao_call_timing.exe build/$$preset/stars_SAO.dll; \
 	done
 
 # Every host example of examples/, by gcc and clang, 32-bit and 64-bit, C99,

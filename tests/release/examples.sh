@@ -33,9 +33,9 @@ $gxx32 -std=c++11 $cxx                        |stars_host.cpp      |linux-x86  |
 $gxx32 -std=c++20 $cxx                        |stars_host.cpp      |linux-x86  |
 clang++-14 --target=i686-linux-gnu -std=c++11 $cxx |stars_host.cpp |linux-x86  |
 clang++-14 --target=i686-linux-gnu -std=c++20 $cxx |stars_host.cpp |linux-x86  |
-i686-w64-mingw32-gcc $c99                     |stars_host_windows.c|windows-x86 |wine
-i686-w64-mingw32-gcc -mrtd -O2 -Wl,--enable-stdcall-fixup $c99 |stars_host_windows.c|windows-x86 |wine
-x86_64-w64-mingw32-gcc $c99                   |stars_host_windows.c|windows-x64 |wine
+i686-w64-mingw32-gcc $c99                     |stars_host_windows.c|windows-x86 |cmake/run_under_wine.sh
+i686-w64-mingw32-gcc -mrtd -O2 -Wl,--enable-stdcall-fixup $c99 |stars_host_windows.c|windows-x86 |cmake/run_under_wine.sh
+x86_64-w64-mingw32-gcc $c99                   |stars_host_windows.c|windows-x64 |cmake/run_under_wine.sh
 ROWS
 )
 
