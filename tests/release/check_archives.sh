@@ -11,7 +11,6 @@ cd "$(dirname "$0")/../.."
 . tests/release/compilers.sh
 top=$(pwd)
 out=$top/build/dist-check
-export WINEPREFIX="${WINEPREFIX:-$top/build/wine-prefix}" WINEDEBUG="${WINEDEBUG:--all}"
 rm -rf "$out"
 mkdir -p "$out/catalogue"
 records=700

@@ -8,8 +8,6 @@ set -eu
 cd "$(dirname "$0")/../.."
 . tests/release/compilers.sh
 out=build/examples
-# Wine as `make` sets it up: the build's own prefix, quiet.
-export WINEPREFIX="${WINEPREFIX:-$(pwd)/build/wine-prefix}" WINEDEBUG="${WINEDEBUG:--all}"
 rm -rf "$out"
 mkdir -p "$out/catalogue"
 records=1000
