@@ -7,6 +7,14 @@
 
 namespace stars_sao {
 
+// What an open gave: the file open and its length known; no regular file
+// there to open; or a file opened whose length the system would not tell.
+enum class open_result {
+    opened,
+    not_opened,
+    length_unknown,
+};
+
 class catalogue_file {
 public:
     catalogue_file() noexcept = default;
@@ -14,11 +22,15 @@ public:
     catalogue_file &operator=(const catalogue_file &) = delete;
     ~catalogue_file() { close(); }
 
-    // Opens `path` for reading.  Fails, without blocking, for anything but a
-    // regular file: a directory, a device, a FIFO without a writer.  A
-    // regular file under a lease that another program holds is waited for,
-    // as any open of it waits, until the lease is given up.
-    bool open(const char *path) noexcept;
+    // Opens `path` for reading.  Anything but a regular file (a directory,
+    // a device, a FIFO, a socket) is not_opened, found from the name before
+    // any open, so that no device is opened for its side effects (a new
+    // terminal pair, a serial line reset), and nothing blocks.  A regular
+    // file under a lease that another program holds is waited for, as any
+    // open of it waits, until the lease is given up.  length_unknown when
+    // the open file's size cannot be had, or is negative; the file is then
+    // closed again.
+    open_result open(const char *path) noexcept;
 
     // The file's length in bytes when it was opened (64-bit on every build).
     std::int64_t length() const noexcept { return length_; }

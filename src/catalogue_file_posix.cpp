@@ -12,11 +12,22 @@ static_assert(sizeof(off_t) == 8, "catalogue lengths are measured with 64-bit of
 namespace stars_sao {
 namespace {
 
-// The file's type and length, straight from the kernel.  glibc 2.33 made
-// fstat a new versioned symbol (fstat64@GLIBC_2.33); calling it would keep
-// the module from loading on every system with an older glibc.  The system
-// call behind it is as old as the kernels glibc supports and fills the same
-// struct stat that glibc's own fstat fills for a build with 64-bit offsets.
+// A file's type and length, straight from the kernel.  glibc 2.33 made
+// stat and fstat new versioned symbols (stat64@GLIBC_2.33, ...); calling
+// them would keep the module from loading on every system with an older
+// glibc.  The system calls behind them are as old as the kernels glibc
+// supports and fill the same struct stat that glibc's own fill for a build
+// with 64-bit offsets.  The named file is looked at through fstatat, the
+// one call that every Linux target has (arm64 has no plain stat); it
+// follows symbolic links, as the open after it does.
+bool kernel_stat(const char *path, struct stat &status) noexcept {
+#if defined(SYS_fstatat64)
+    return ::syscall(SYS_fstatat64, AT_FDCWD, path, &status, 0) == 0; // 32-bit targets
+#else
+    return ::syscall(SYS_newfstatat, AT_FDCWD, path, &status, 0) == 0;
+#endif
+}
+
 bool kernel_fstat(int descriptor, struct stat &status) noexcept {
 #if defined(SYS_fstat64)
     return ::syscall(SYS_fstat64, descriptor, &status) == 0; // 32-bit targets
@@ -35,31 +46,47 @@ int open_for_reading(const char *path, int extra_flags) noexcept {
 
 } // namespace
 
-bool catalogue_file::open(const char *path) noexcept {
+open_result catalogue_file::open(const char *path) noexcept {
     close();
-    // O_NONBLOCK keeps a FIFO named SAO from stalling the host until a writer
-    // comes; it is refused just below.  On a regular file it matters only
-    // under a lease (a file server's oplock, another program's F_SETLEASE):
-    // the open then fails at once with EWOULDBLOCK, having asked the holder
-    // to give the lease up, and the plain open after it waits for that, as
-    // an open without O_NONBLOCK does.  Only regular files carry leases.
+    // The name first: only a regular file is opened at all.
+    struct stat named;
+    if (!kernel_stat(path, named) || !S_ISREG(named.st_mode)) {
+        return open_result::not_opened;
+    }
+    // O_NONBLOCK keeps a FIFO put in the file's place since the look from
+    // stalling the host until a writer comes; it is refused just below.  On
+    // a regular file it matters only under a lease (a file server's oplock,
+    // another program's F_SETLEASE): the open then fails at once with
+    // EWOULDBLOCK, having asked the holder to give the lease up, and the
+    // plain open after it waits for that, as an open without O_NONBLOCK
+    // does.  Only regular files carry leases.
     int descriptor = open_for_reading(path, O_NONBLOCK);
     if (descriptor < 0 && errno == EWOULDBLOCK) {
         descriptor = open_for_reading(path, 0);
     }
     if (descriptor < 0) {
-        return false;
+        return open_result::not_opened;
     }
+    // What was opened must be the regular file that was looked at.
     struct stat status;
-    if (!kernel_fstat(descriptor, status) || !S_ISREG(status.st_mode)) {
+    if (!kernel_fstat(descriptor, status)) {
         ::close(descriptor);
-        return false;
+        return open_result::length_unknown;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_dev != named.st_dev ||
+        status.st_ino != named.st_ino) {
+        ::close(descriptor);
+        return open_result::not_opened;
+    }
+    if (status.st_size < 0) {
+        ::close(descriptor);
+        return open_result::length_unknown;
     }
     handle_ = descriptor;
     length_ = status.st_size;
     // The file is read once, front to back.
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return true;
+    return open_result::opened;
 }
 
 // pread rather than a mapping: a file that another process truncates while

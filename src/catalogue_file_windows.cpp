@@ -15,26 +15,29 @@ HANDLE handle_of(std::intptr_t handle) {
 // The file is opened for its bytes as they are (no text-mode translation of
 // carriage returns or Ctrl-Z), shared so that other programs may still read,
 // write or replace it.
-bool catalogue_file::open(const char *path) noexcept {
+open_result catalogue_file::open(const char *path) noexcept {
     close();
     HANDLE file =
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return open_result::not_opened;
     }
     // A disk file only: not a console, a pipe or a device such as NUL.
     BY_HANDLE_FILE_INFORMATION information;
-    LARGE_INTEGER size;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        !GetFileSizeEx(file, &size)) {
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(file);
-        return false;
+        return open_result::not_opened;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+        CloseHandle(file);
+        return open_result::length_unknown;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
     length_ = size.QuadPart;
-    return true;
+    return open_result::opened;
 }
 
 bool catalogue_file::read_exactly(char *buffer, std::size_t size, std::int64_t offset) noexcept {

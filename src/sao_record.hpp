@@ -42,6 +42,13 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
 // stores, any other with ordinary ones.  All give the same bits for the
 // same bytes.
 //
+// Each returns whether every record is whole (`bytes` reach its end) and
+// ends where its layout puts the line end: a line feed in its last byte,
+// and for crlf_record_length a carriage return before it.  When one does
+// not, the records after it are not where the stride says, and the stars
+// written are not to be used.  A line feed earlier in a record, its own
+// line end in place, only ends that record's line.
+//
 // decode_table_portable is built for every target, in the compiler's
 // generic vectors (sao_record_portable.cpp), and is the table decoder of
 // every target but x86.  The x86 paths are built for x86 targets alone,
@@ -55,16 +62,16 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
 #define STARS_SAO_X86_PATHS 0
 #endif
 
-void decode_table_portable(const char *records, std::size_t bytes, std::size_t count,
-                           std::size_t stride, orvane_star *stars) noexcept;
+[[nodiscard]] bool decode_table_portable(const char *records, std::size_t bytes, std::size_t count,
+                                         std::size_t stride, orvane_star *stars) noexcept;
 #if STARS_SAO_X86_PATHS
-void decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
-                           std::size_t stride, orvane_star *stars) noexcept;
-void decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
-                       std::size_t stride, orvane_star *stars) noexcept;
+[[nodiscard]] bool decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
+                                         std::size_t stride, orvane_star *stars) noexcept;
+[[nodiscard]] bool decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
+                                     std::size_t stride, orvane_star *stars) noexcept;
 #endif
 
-using table_decoder = void (*)(const char *records, std::size_t bytes, std::size_t count,
+using table_decoder = bool (*)(const char *records, std::size_t bytes, std::size_t count,
                                std::size_t stride, orvane_star *stars) noexcept;
 
 // The fastest table decoder that this processor and its operating system

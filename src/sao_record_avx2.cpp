@@ -152,9 +152,9 @@ struct avx2_path {
 
 } // namespace
 
-void decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
+bool decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
                        std::size_t stride, orvane_star *stars) noexcept {
-    decode_table_with<avx2_path>(records, bytes, count, stride, stars);
+    return decode_table_with<avx2_path>(records, bytes, count, stride, stars);
 }
 
 } // namespace stars_sao

@@ -87,9 +87,9 @@ struct baseline_path {
 
 } // namespace
 
-void decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
+bool decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
                            std::size_t stride, orvane_star *stars) noexcept {
-    decode_table_with<baseline_path>(records, bytes, count, stride, stars);
+    return decode_table_with<baseline_path>(records, bytes, count, stride, stars);
 }
 
 } // namespace stars_sao

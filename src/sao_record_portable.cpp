@@ -134,9 +134,9 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
     }
 }
 
-void decode_table_portable(const char *records, std::size_t bytes, std::size_t count,
+bool decode_table_portable(const char *records, std::size_t bytes, std::size_t count,
                            std::size_t stride, orvane_star *stars) noexcept {
-    decode_table_with<portable_path>(records, bytes, count, stride, stars);
+    return decode_table_with<portable_path>(records, bytes, count, stride, stars);
 }
 
 } // namespace stars_sao

@@ -174,15 +174,34 @@ STARS_SAO_INLINE void store_whole_star(orvane_star *star, double ra,
 }
 #endif
 
+// ---- The line ends ----
+
+// Not 0 when the whole record of `stride` bytes at `record` does not end
+// where its layout puts the line end: a line feed in its last byte and, in
+// a CR LF record, a carriage return before it.  Found without a branch, so
+// that the loop takes it along with the record's other bytes.
+template <std::size_t stride>
+STARS_SAO_INLINE unsigned misplaced_line_end(const char *record) noexcept {
+    unsigned fault = static_cast<unsigned char>(record[stride - 1]) ^ unsigned { '\n' };
+    if constexpr (stride == crlf_record_length) {
+        fault |= static_cast<unsigned char>(record[stride - 2]) ^ unsigned { '\r' };
+    }
+    return fault;
+}
+
 // ---- The loop ----
 
 // Records k = 0 .. count - 1, record k at byte stride * k of the `bytes`
 // that exist, each given to `store` with its star.  Records are read a
-// group at a time, then their right ascensions finished together.
+// group at a time, then their right ascensions finished together.  True
+// when every record is whole and ends in its line end: a record that does
+// not means that the records after it stand elsewhere than the stride
+// says, and their stars are made of the wrong bytes.
 template <typename Path, std::size_t stride, typename Store>
-STARS_SAO_INLINE void decode_run(const char *records, std::size_t bytes, std::size_t count,
+STARS_SAO_INLINE bool decode_run(const char *records, std::size_t bytes, std::size_t count,
                                  orvane_star *stars, Store store) noexcept {
     record_group group{}; // the unused lanes of a short last group hold zeros
+    unsigned misplaced = 0;
     for (std::size_t first = 0; first < count; first += group_size) {
         std::size_t in_group = count - first < group_size ? count - first : group_size;
         for (std::size_t k = 0; k < in_group; ++k) {
@@ -191,12 +210,14 @@ STARS_SAO_INLINE void decode_run(const char *records, std::size_t bytes, std::si
                                     : bytes - start < stride ? bytes - start
                                                              : stride;
             read_record<Path>(records + start, available, group, k);
+            misplaced |= available == stride ? misplaced_line_end<stride>(records + start) : 1u;
         }
         divide_right_ascensions<Path::division_lanes>(group);
         for (std::size_t k = 0; k < in_group; ++k) {
             store(stars + first + k, group.ra[k], group.fields[k]);
         }
     }
+    return misplaced == 0;
 }
 
 // Whole stars into a table.  On x86, streaming stores where the table is
@@ -205,27 +226,26 @@ STARS_SAO_INLINE void decode_run(const char *records, std::size_t bytes, std::si
 // elsewhere; the fence makes the streaming stores visible in order before
 // the table is handed over.  Other targets take ordinary stores throughout.
 template <typename Path>
-STARS_SAO_INLINE void decode_table_with(const char *records, std::size_t bytes, std::size_t count,
+STARS_SAO_INLINE bool decode_table_with(const char *records, std::size_t bytes, std::size_t count,
                                         std::size_t stride, orvane_star *stars) noexcept {
     auto decode = [&](auto store) {
         if (stride == crlf_record_length) {
-            decode_run<Path, crlf_record_length>(records, bytes, count, stars, store);
-        } else {
-            decode_run<Path, record_length>(records, bytes, count, stars, store);
+            return decode_run<Path, crlf_record_length>(records, bytes, count, stars, store);
         }
+        return decode_run<Path, record_length>(records, bytes, count, stars, store);
     };
     if constexpr (streaming_stores) {
         if (reinterpret_cast<std::uintptr_t>(stars) % 16 == 0) {
-            decode([](orvane_star *star, double ra, const star_fields &fields) {
+            bool in_place = decode([](orvane_star *star, double ra, const star_fields &fields) {
                 store_whole_star<true>(star, ra, fields);
             });
 #if defined(__SSE2__)
             _mm_sfence();
 #endif
-            return;
+            return in_place;
         }
     }
-    decode([](orvane_star *star, double ra, const star_fields &fields) {
+    return decode([](orvane_star *star, double ra, const star_fields &fields) {
         store_whole_star<false>(star, ra, fields);
     });
 }

@@ -66,48 +66,96 @@ char *catalogue_path(const char *directory) noexcept {
     return path;
 }
 
-bool open_catalogue(stars_sao::catalogue_file &file, const char *directory,
-                    bool &out_of_memory) noexcept {
+stars_sao::open_result open_catalogue(stars_sao::catalogue_file &file, const char *directory,
+                                      bool &out_of_memory) noexcept {
     char *path = catalogue_path(directory);
     if (path == nullptr) {
         out_of_memory = true;
-        return false;
+        return stars_sao::open_result::not_opened;
     }
-    bool opened = file.open(path);
+    stars_sao::open_result opened = file.open(path);
     std::free(path);
     return opened;
 }
 
-// The layout that the first record's line end gives the file (see
-// stars_sao::recognise_layout); false when those bytes cannot be read.
-bool first_record_layout(stars_sao::catalogue_file &file,
-                         stars_sao::record_layout &layout) noexcept {
+// What the file's bytes say before any table is made.
+enum class file_verdict {
+    records,       // whole records in one of the two layouts: `stride` tells which
+    empty,         // no whole record and no line end: the empty catalogue
+    not_catalogue, // a line end where no record has one, or none where one must be
+    unreadable,    // the bytes needed could not be read
+};
+
+// A file shorter than one record is the empty catalogue unless it holds a
+// line feed: no line of the catalogue has one within its 204 columns, so a
+// file that does is something else (a web page, a line of text, a
+// record cut short).
+file_verdict short_file(stars_sao::catalogue_file &file) noexcept {
+    char bytes[record_length - 1];
+    std::size_t length = static_cast<std::size_t>(file.length());
+    if (length == 0) {
+        return file_verdict::empty;
+    }
+    if (!file.read_exactly(bytes, length, 0)) {
+        return file_verdict::unreadable;
+    }
+    return std::memchr(bytes, '\n', length) == nullptr ? file_verdict::empty
+                                                       : file_verdict::not_catalogue;
+}
+
+// A file of a record or more: the layout that the first record's line end
+// gives it (see stars_sao::recognise_layout), and the last whole record's
+// line end where the layout puts it.  The last one is looked at before the
+// table is allocated, so that a file that is mostly something else (a
+// sparse file, a copy padded with NULs) is refused without one; every
+// record's line end is checked as it is decoded.
+file_verdict whole_records(stars_sao::catalogue_file &file, std::size_t &stride) noexcept {
     char line_end[2];
     std::int64_t length = file.length();
     std::size_t wanted = length > static_cast<std::int64_t>(line_end_column + 1) ? 2 : 1;
     if (!file.read_exactly(line_end, wanted, static_cast<std::int64_t>(line_end_column))) {
-        return false;
+        return file_verdict::unreadable;
     }
-    layout = stars_sao::recognise_layout(line_end, wanted);
-    return true;
+    stride = stars_sao::record_stride(stars_sao::recognise_layout(line_end, wanted));
+    if (stride == 0) {
+        return file_verdict::not_catalogue;
+    }
+    const std::int64_t last_end =
+        length / static_cast<std::int64_t>(stride) * static_cast<std::int64_t>(stride);
+    const std::size_t end_bytes = stride - record_length + 1; // "\n", or "\r\n"
+    if (!file.read_exactly(line_end, end_bytes, last_end - static_cast<std::int64_t>(end_bytes))) {
+        return file_verdict::unreadable;
+    }
+    const bool in_place =
+        end_bytes == 1 ? line_end[0] == '\n' : line_end[0] == '\r' && line_end[1] == '\n';
+    return in_place ? file_verdict::records : file_verdict::not_catalogue;
 }
 
-// Every record, block by block, into whole stars.  False as soon as a read
-// fails or the file turns out shorter than it was at the open.
-bool decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_records,
-                std::size_t stride, orvane_star *stars, std::size_t count,
-                stars_sao::table_decoder decode) noexcept {
+// How the records' reading ended.
+enum class decoding {
+    complete,
+    read_failed,        // a read failed, or the file was cut short since the open
+    line_end_misplaced, // a record does not end where its layout puts the line end
+};
+
+// Every record, block by block, into whole stars; it stops at the first
+// block that cannot be read or holds a record out of place.
+decoding decode_all(stars_sao::catalogue_file &file, char *block, std::size_t block_records,
+                    std::size_t stride, orvane_star *stars, std::size_t count,
+                    stars_sao::table_decoder decode) noexcept {
     std::int64_t offset = 0;
     for (std::size_t first = 0; first < count; first += block_records) {
         std::size_t records = count - first < block_records ? count - first : block_records;
         std::size_t bytes = records * stride;
         if (!file.read_exactly(block, bytes, offset)) {
-            return false;
+            return decoding::read_failed;
         }
         offset += static_cast<std::int64_t>(bytes);
-        decode(block, bytes, records, stride, stars + first);
+        if (!decode(block, bytes, records, stride, stars + first)) {
+            return decoding::line_end_misplaced;
+        }
     }
-    return true;
+    return decoding::complete;
 }
 
 } // namespace
@@ -121,25 +169,25 @@ orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
 
     stars_sao::catalogue_file file;
     bool out_of_memory = false;
-    if (!open_catalogue(file, directory, out_of_memory)) {
+    switch (open_catalogue(file, directory, out_of_memory)) {
+    case stars_sao::open_result::opened: break;
+    case stars_sao::open_result::not_opened:
         report(out_of_memory ? memory_error : open_error);
         return 0;
+    case stars_sao::open_result::length_unknown: report(read_error); return 0;
     }
 
-    // A file shorter than one record has no line end to look at: it is an
-    // empty catalogue.
     std::size_t stride = record_length;
-    if (file.length() >= static_cast<std::int64_t>(record_length)) {
-        stars_sao::record_layout layout{};
-        if (!first_record_layout(file, layout)) {
-            report(read_error);
-            return 0;
-        }
-        if (layout == stars_sao::record_layout::not_a_catalogue) {
-            report(format_error);
-            return 0;
-        }
-        stride = stars_sao::record_stride(layout);
+    file_verdict verdict = file.length() < static_cast<std::int64_t>(record_length)
+                               ? short_file(file)
+                               : whole_records(file, stride);
+    if (verdict == file_verdict::unreadable) {
+        report(read_error);
+        return 0;
+    }
+    if (verdict == file_verdict::not_catalogue) {
+        report(format_error);
+        return 0;
     }
 
     // A table of more than INT32_MAX stars cannot be counted in the header,
@@ -171,17 +219,19 @@ orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
         stars_sao::prefer_large_pages(stars, count * sizeof(orvane_star));
     }
 
-    // The header is written only once every record has been read: a failing
-    // disk or a file cut short while it is read gives no table at all, never
-    // one with stars made from bytes that were not read.
+    // The header is written only once every record has been read and found
+    // in place: a failing disk, a file cut short while it is read or a
+    // record that shifts every one after it gives no table at all, never
+    // one with stars made from bytes that were not read, or not where the
+    // layout puts them.
     // The processor is asked once per call which decoder it runs (AVX2 or
     // the baseline): the module keeps nothing between calls.
-    bool complete = decode_all(file, block, block_records, stride, stars, count,
-                               stars_sao::table_decoder_for_this_processor());
+    decoding outcome = decode_all(file, block, block_records, stride, stars, count,
+                                  stars_sao::table_decoder_for_this_processor());
     std::free(block);
-    if (!complete) {
+    if (outcome != decoding::complete) {
         std::free(stars);
-        report(read_error);
+        report(outcome == decoding::read_failed ? read_error : format_error);
         return 0;
     }
 

@@ -27,7 +27,7 @@ TEST(CatalogueFile, MeasuresAndReadsBeyondFourGibibytes) {
         ASSERT_TRUE(out.flush());
     }
     stars_sao::catalogue_file file;
-    ASSERT_TRUE(file.open(scratch.catalogue().c_str()));
+    ASSERT_EQ(file.open(scratch.catalogue().c_str()), stars_sao::open_result::opened);
     EXPECT_EQ(file.length(), far + static_cast<std::int64_t>(marker.size()));
     std::string read(marker.size(), '?');
     ASSERT_TRUE(file.read_exactly(read.data(), read.size(), far));
@@ -38,18 +38,37 @@ TEST(CatalogueFile, MeasuresAndReadsBeyondFourGibibytes) {
     EXPECT_EQ(read.substr(0, 4), std::string(4, '\0'));
 }
 
+// Only a regular file is opened, whatever the name leads to.
 TEST(CatalogueFile, OpensRegularFilesOnly) {
     sao_test::scratch_directory scratch;
-    std::filesystem::create_directory(scratch.path() / "directory");
-    ASSERT_EQ(mkfifo((scratch.path() / "fifo").c_str(), 0600), 0);
-    std::ofstream(scratch.path() / "regular") << "x";
-    stars_sao::catalogue_file file;
-    EXPECT_FALSE(file.open((scratch.path() / "directory").c_str()));
-    EXPECT_FALSE(file.open((scratch.path() / "fifo").c_str()));
-    EXPECT_FALSE(file.open("/dev/zero"));
-    EXPECT_FALSE(file.open((scratch.path() / "missing").c_str()));
-    EXPECT_TRUE(file.open((scratch.path() / "regular").c_str()));
-    EXPECT_EQ(file.length(), 1);
+    const std::filesystem::path directory = scratch.path() / "directory";
+    const std::filesystem::path fifo = scratch.path() / "fifo";
+    const std::filesystem::path regular = scratch.path() / "regular";
+    std::filesystem::create_directory(directory);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(regular) << "x";
+    std::filesystem::create_symlink(regular, scratch.path() / "link_to_regular");
+    std::filesystem::create_symlink("/dev/zero", scratch.path() / "link_to_device");
+    using stars_sao::open_result;
+    struct case_ {
+        std::filesystem::path path;
+        open_result expected;
+    } cases[] = {
+        {directory, open_result::not_opened},
+        {fifo, open_result::not_opened},
+        {"/dev/zero", open_result::not_opened},
+        {scratch.path() / "link_to_device", open_result::not_opened},
+        {scratch.path() / "missing", open_result::not_opened},
+        {regular, open_result::opened},
+        {scratch.path() / "link_to_regular", open_result::opened},
+    };
+    for (const case_ &c : cases) {
+        stars_sao::catalogue_file file;
+        EXPECT_EQ(file.open(c.path.c_str()), c.expected) << c.path;
+        if (c.expected == open_result::opened) {
+            EXPECT_EQ(file.length(), 1) << c.path;
+        }
+    }
 }
 
 } // namespace

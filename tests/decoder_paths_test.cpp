@@ -104,16 +104,34 @@ protected:
     }
 
     // Decodes the records of `bytes` (of which `available` exist) into a
-    // poisoned table of each alignment and holds both to the reference.
+    // poisoned table of each alignment and holds both to the reference,
+    // and the decoder's answer about the line ends to the records' own.
     void expect_run_as_reference(const std::string &bytes, std::size_t available,
                                  std::size_t stride, const std::string &what) {
         std::size_t count = (available + stride - 1) / stride;
         for (bool aligned : {true, false}) {
             poisoned_table table(count, aligned);
-            GetParam().decode(bytes.data(), available, count, stride, table.stars());
-            expect_as_reference(bytes, available, stride, table.stars(), count,
-                                what + (aligned ? ", streaming stores" : ", ordinary stores"));
+            bool in_place =
+                GetParam().decode(bytes.data(), available, count, stride, table.stars());
+            std::string where = what + (aligned ? ", streaming stores" : ", ordinary stores");
+            expect_as_reference(bytes, available, stride, table.stars(), count, where);
+            EXPECT_EQ(in_place, line_ends_in_place(bytes.substr(0, available), stride, count))
+                << where;
         }
+    }
+
+    // Whether each of the `count` records is whole and ends in its line end.
+    static bool line_ends_in_place(const std::string &bytes, std::size_t stride,
+                                   std::size_t count) {
+        const std::string line_end = stride == 206 ? "\r\n" : "\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t end = (i + 1) * stride;
+            if (end > bytes.size() ||
+                bytes.compare(end - line_end.size(), line_end.size(), line_end) != 0) {
+                return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -290,6 +308,38 @@ TEST_P(TableDecoder, RandomRunsDecodeAsThePlainReading) {
             expect_run_as_reference(bytes, bytes.size() - cut, stride,
                                     "stride " + std::to_string(stride) + ", " +
                                         std::to_string(cut) + " bytes short");
+        }
+    }
+}
+
+// One record's line end out of place, in each layout, in the first record,
+// in records at every place of a group and in the last: every path says so
+// (and decodes every star as its bytes give it), whatever byte stands
+// there; a run with every line end in place is found so.
+TEST_P(TableDecoder, FindsEachRecordWhoseLineEndIsOutOfPlace) {
+    for (std::size_t stride : {std::size_t{205}, std::size_t{206}}) {
+        std::string clean;
+        for (std::size_t i = 0; i < 70; ++i) {
+            std::string line = sao_catalogue::format_record(sao_catalogue::synthetic_star(i, 5))
+                                   .bytes()
+                                   .substr(0, 204);
+            clean += line + (stride == 206 ? "\r\n" : "\n");
+        }
+        expect_run_as_reference(clean, clean.size(), stride, "every line end in place");
+        for (std::size_t record : {0, 1, 7, 8, 31, 32, 33, 69}) {
+            for (std::size_t back = 1; back <= stride - 204; ++back) {
+                for (char c : {' ', '\0', '\r', '\n', '7'}) {
+                    std::string bytes = clean;
+                    char &end = bytes[(record + 1) * stride - back];
+                    if (end == c) {
+                        continue;
+                    }
+                    end = c;
+                    expect_run_as_reference(bytes, bytes.size(), stride,
+                                            "stride " + std::to_string(stride) + ", record " +
+                                                std::to_string(record));
+                }
+            }
         }
     }
 }

@@ -237,16 +237,17 @@ TEST_F(ModuleCall, ReadsACrLfCopyAsTheCatalogueItWasCopiedFrom) {
     std::free(crlf.table.stars);
 }
 
-// Whatever the first record's line end shows is neither layout: the format
-// message, result 0, the header as the host had it, nothing allocated
-// (memcheck's leak check runs over these calls).
+// Files that are not the catalogue in either layout, and files whose
+// records do not all end where the layout puts their line ends (a copy that
+// lost or gained a byte, a CR LF copy with one bare line feed, NUL padding
+// from a crash, a gzip download that happens to hold a line feed in column
+// 205, a web page shorter than a record): the format message, result 0, the
+// header as the host had it, nothing allocated (memcheck's leak check runs
+// over these calls).
 TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
-    const std::string catalogue = sao_catalogue::catalogue_bytes(synthetic_records(40, 6));
+    const std::string catalogue = sao_catalogue::catalogue_bytes(synthetic_records(1000, 6));
     const std::string one_record = catalogue.substr(0, 205);
-    struct case_ {
-        const char *what;
-        std::string bytes;
-    } cases[] = {
+    std::vector<sao_test::named_file> cases = {
         {"the catalogue gzip-compressed", sao_test::gzip_file(catalogue)},
         {"the catalogue in a zip archive", sao_test::zip_file(catalogue)},
         {"an HTML error page", sao_test::html_error_page()},
@@ -255,8 +256,10 @@ TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
         {"a CR LF record without its line feed", one_record.substr(0, 204) + "\r"},
         {"binary zeros", std::string(4096, '\0')},
     };
-    for (const case_ &c : cases) {
-        ASSERT_GE(c.bytes.size(), 205u) << c.what;
+    for (sao_test::named_file &file : sao_test::out_of_place_files(catalogue)) {
+        cases.push_back(std::move(file));
+    }
+    for (const sao_test::named_file &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), c.bytes);
         host_header header = patterned_header();
         sao_test::call_outcome outcome =
@@ -265,6 +268,53 @@ TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
         EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
         EXPECT_TRUE(sao_test::untouched(header)) << c.what;
     }
+}
+
+// Bytes that are not a whole record and hold no line feed are the empty
+// catalogue, as a file of 0 bytes is; bytes after the last whole record
+// are not read, so a catalogue that lacks only its last line feed gives
+// one star fewer.
+TEST_F(ModuleCall, ReadsTheWholeRecordsOnlyOfAFileWithoutALineFeedAfterThem) {
+    const std::string catalogue = sao_catalogue::catalogue_bytes(synthetic_records(30, 4));
+    struct case_ {
+        const char *what;
+        std::string bytes;
+        std::int32_t count;
+    } cases[] = {
+        {"a short page without a line feed", "<html><body>Moved</body></html>", 0},
+        {"204 blanks", std::string(204, ' '), 0},
+        {"the catalogue without its last line feed", catalogue.substr(0, catalogue.size() - 1), 29},
+        {"a CR LF copy without its last line end",
+         sao_test::crlf_copy(catalogue).substr(0, 30 * 206 - 2), 29},
+        {"the catalogue and a stray tail", catalogue + "\x1a\r\n", 30},
+    };
+    for (const case_ &c : cases) {
+        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        host_header header = patterned_header();
+        sao_test::call_outcome outcome =
+            sao_test::call_module(&header.table, scratch.prefix().c_str());
+        ASSERT_EQ(outcome.result, c.count) << c.what;
+        EXPECT_EQ(outcome.output, "") << c.what;
+        expect_filled_header(header, c.count);
+        std::free(header.table.stars);
+    }
+}
+
+// A sparse file of more than 4 GiB that holds six records and then nothing
+// (a copy whose blocks never arrived) is refused, not read as 21 million
+// stars: its last record has no line end.
+TEST_F(ModuleCall, RefusesALongSparseFileThatHoldsAFewRecords) {
+    sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(6, 12));
+    std::error_code error;
+    fs::resize_file(scratch.catalogue(), (std::uint64_t{1} << 32) + 300'000'000, error);
+    if (error) {
+        GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
+    }
+    host_header header = patterned_header();
+    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.output, "SAO format Error\n");
+    EXPECT_TRUE(sao_test::untouched(header));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The module in the conditions a host's machine puts it in: a file that the
 // kernel will not let be read, a file under another program's lease, a
-// host whose standard output is wide-oriented.
+// host whose standard output is wide-oriented, a name that leads to what
+// is not a file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -125,6 +128,39 @@ TEST_F(ModuleEnvironment, ReportsOnAWideOrientedStandardOutput) {
         return sao_test::call_module(&header.table, missing.c_str()).output;
     });
     EXPECT_EQ(output, "SAO open Error\n");
+#endif
+}
+
+// SAO a symbolic link to something that is not a regular file, whose
+// opening would be seen (opening /dev/ptmx makes a terminal pair; opening a
+// serial port resets the line): the call looks at the name and never opens
+// it.  A FIFO of the test's own stands for the device, so that no other
+// program's opens are counted: the kernel reports every open of it.
+TEST_F(ModuleEnvironment, NeverOpensWhatIsNotARegularFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs FIFOs and inotify, which Windows does not have";
+#else
+    const fs::path fifo = scratch.path() / "device";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, scratch.catalogue());
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+
+    host_header header = patterned_header();
+    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.output, "SAO open Error\n");
+    EXPECT_TRUE(sao_test::untouched(header));
+
+    // The watch itself works: an open of the test's own is reported.
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the call opened " << fifo;
+    int own = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(own, 0);
+    close(own);
+    EXPECT_GT(read(watch, events, sizeof events), 0) << "the kernel reported no open at all";
+    close(watch);
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -104,9 +105,17 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
     };
     sao_test::scratch_directory scratch;
     for (const case_ &c : cases) {
-        // A catalogue record first, for the file to be in the catalogue's layout.
-        sao_catalogue::write_catalogue(scratch.catalogue(), sao_catalogue::synthetic_records(1, 1));
+        // A catalogue record first and last, for the file to be in the
+        // catalogue's layout; nothing between.
+        const std::string record =
+            sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(1, 1));
+        sao_catalogue::write_file(scratch.catalogue(), record);
         fs::resize_file(scratch.catalogue(), c.length);
+        std::fstream file(scratch.catalogue(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>((c.length / 205 - 1) * 205));
+        ASSERT_TRUE(file.write(record.data(), static_cast<std::streamsize>(record.size())).flush())
+            << c.what;
+        file.close();
         EXPECT_EQ(
             call_with_capped_memory(scratch.prefix()),
             "result 0, output \"SAO memory Error\n\", header untouched, descriptors as before")

@@ -4,8 +4,9 @@
 // characters, a lone sign or point; then records whose every field is in a
 // form the catalogue never uses: exponents, hexadecimal numbers, infinities
 // and NaNs), reads it through the module loaded as a host loads it, and
-// prints every star's fields as bits.  The outputs of the builds must be
-// identical.
+// prints every star's fields as bits; then what the module answers for
+// copies of it whose records are out of place.  The outputs of the builds
+// must be identical.
 //
 //   table_dump MODULE
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "foreign_files.hpp"
 #include "orvane_stars_table.h"
 #include "sao_record.hpp"
 #if STARS_SAO_X86_PATHS
@@ -104,15 +106,26 @@ int main(int argc, char **argv) {
             continue;
         }
         std::vector<orvane_star> decoded(records.size());
-        p.decode(bytes.data(), bytes.size(), records.size(), sao_catalogue::record_length,
-                 decoded.data());
+        bool in_place = p.decode(bytes.data(), bytes.size(), records.size(),
+                                 sao_catalogue::record_length, decoded.data());
         bool same =
-            count == static_cast<std::int32_t>(records.size()) &&
+            in_place && count == static_cast<std::int32_t>(records.size()) &&
             std::memcmp(decoded.data(), table.stars, decoded.size() * sizeof(orvane_star)) == 0;
         std::fprintf(stderr, "table_dump: the %s path gives %s\n", p.name,
                      same ? "the module's table" : "ANOTHER TABLE than the module");
         paths_agree = paths_agree && same;
     }
     std::free(table.stars);
+
+    // Then the files whose records are out of place, each with what the
+    // module answered and printed.
+    for (const sao_test::named_file &file : sao_test::out_of_place_files(bytes)) {
+        sao_catalogue::write_file(directory.catalogue(), file.bytes);
+        orvane_stars_table untouched{};
+        stars_host::call_outcome outcome = stars_host::call_capturing_output(
+            [&] { return module.entry_point()(&untouched, directory.prefix().c_str()); });
+        std::printf("%s: %" PRId32 " \"%s\"\n", file.what.c_str(), outcome.result,
+                    outcome.output.c_str());
+    }
     return paths_agree && count == static_cast<std::int32_t>(records.size()) ? 0 : 1;
 }

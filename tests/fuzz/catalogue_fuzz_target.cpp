@@ -4,8 +4,10 @@
 // Each input is written as the file SAO of a scratch directory and read with
 // orvane_stars_table_read, under a German locale.  The checks are properties,
 // not just survival: a file of a record or more whose column 205 holds
-// neither a line feed nor the CR of a CR LF line end is refused with the
-// header untouched; otherwise the count is the length divided by the stride
+// neither a line feed nor the CR of a CR LF line end, one with a whole
+// record that does not end in the line end of that layout, and one shorter
+// than a record that holds a line feed are refused with the header
+// untouched; otherwise the count is the length divided by the stride
 // (205, or 206 for CR LF), and every record decodes as the plain reference
 // reading decodes that record's bytes on their own, bit for bit, through the
 // C library's conversions in the "C" locale (so no field depends on any other
@@ -100,7 +102,8 @@ void check_decoder_paths(const std::string &bytes, std::size_t stride, std::size
                 continue;
             std::memset(block, 0x5A, size + 24);
             auto *stars = reinterpret_cast<orvane_star *>(at);
-            p.decode(bytes.data(), count * stride, count, stride, stars);
+            if (!p.decode(bytes.data(), count * stride, count, stride, stars))
+                property_failed("a path found a line end out of place", 0);
             for (std::size_t i = 0; i < count; ++i) {
                 check_star(stars[i], expected[i], i);
             }
@@ -130,17 +133,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     orvane_stars_table before = table;
     std::int32_t result = orvane_stars_table_read(&table, scratch_prefix.c_str());
 
+    // Refused: a file shorter than a record that holds a line feed; a file
+    // whose first record ends in neither layout's line end; one with a
+    // whole record whose line end is not where its layout puts it.
     std::size_t stride = 205;
+    bool refused = size < 205 && bytes.find('\n') != std::string::npos;
     if (size >= 205 && bytes[204] != '\n') {
         if (size >= 206 && bytes[204] == '\r' && bytes[205] == '\n') {
             stride = 206;
         } else {
-            if (result != 0 || std::memcmp(&table, &before, sizeof table) != 0)
-                property_failed("a file in neither layout was not refused", 0);
-            return 0;
+            refused = true;
         }
     }
     const std::size_t count = size / stride;
+    const std::string line_end = stride == 206 ? "\r\n" : "\n";
+    for (std::size_t i = 0; i < count && !refused; ++i) {
+        refused = bytes.compare((i + 1) * stride - line_end.size(), line_end.size(), line_end) != 0;
+    }
+    if (refused) {
+        if (result != 0 || std::memcmp(&table, &before, sizeof table) != 0)
+            property_failed("a file not in the catalogue's format was not refused", 0);
+        return 0;
+    }
     if (result != static_cast<std::int32_t>(count))
         property_failed("result is not length / stride", 0);
     if (table.count != result)

@@ -97,4 +97,56 @@ inline std::string other_record_length(const std::string &catalogue, std::size_t
     return bytes;
 }
 
+// A fixture file and what it stands for.
+struct named_file {
+    std::string what;
+    std::string bytes;
+};
+
+// Files that begin like the catalogue, or are too short to tell, and whose
+// records do not all end where the layout puts their line ends, or which
+// hold a line feed where no catalogue line has one: what damaged copies,
+// odd downloads and crashes leave.  Each must be refused as not in the
+// catalogue's format, never read as a table.  `catalogue` is the bytes of
+// a catalogue of 1000 records or more; the records of each file are its
+// own, so that every other byte would decode.
+inline std::vector<named_file> out_of_place_files(const std::string &catalogue) {
+    constexpr std::size_t record = 205;
+    const std::size_t records = catalogue.size() / record;
+    auto with_byte = [&](std::size_t at, char byte) {
+        std::string bytes = catalogue;
+        bytes[at] = byte;
+        return bytes;
+    };
+    auto line_end_of = [&](std::size_t index) { return index * record + record - 1; };
+    const std::size_t inside_500 = 500 * record + 90;
+    std::string lost = catalogue.substr(0, inside_500) + catalogue.substr(inside_500 + 1);
+    std::string added = catalogue.substr(0, inside_500) + "7" + catalogue.substr(inside_500);
+    std::string crlf = crlf_copy(catalogue);
+    const std::size_t cr_of_101 = 100 * (record + 1) + record - 1; // line 101 ends in LF alone
+    std::string bare_lf = crlf.substr(0, cr_of_101) + crlf.substr(cr_of_101 + 1);
+    std::string one_crlf =
+        catalogue.substr(0, line_end_of(300)) + "\r" + catalogue.substr(line_end_of(300));
+    std::string gzip = gzip_file(catalogue);
+    gzip[record - 1] = '\n'; // as one gzip download in 256 has it
+    std::string page = "<!DOCTYPE html>\n<html><head><title>403 Forbidden</title></head>"
+                       "<body><h1>Forbidden</h1><p>You do not have access.</p></body></html>\n";
+    return {
+        {"a blank for the line feed of record 500", with_byte(line_end_of(500), ' ')},
+        {"a NUL for the line feed of the last record", with_byte(line_end_of(records - 1), '\0')},
+        {"a byte lost in record 500", lost},
+        {"a byte added in record 500", added},
+        {"a CR LF copy whose line 101 ends in a line feed alone", bare_lf},
+        {"a CR LF copy whose last line ends in a line feed alone",
+         crlf.substr(0, crlf.size() - 2) + "\n" + std::string(record - 1, ' ')},
+        {"the catalogue with one line ending in CR LF", one_crlf},
+        {"two records, then NUL bytes from a crash",
+         catalogue.substr(0, 2 * record) + std::string(3 * record, '\0')},
+        {"a gzip download whose byte 205 is a line feed", gzip},
+        {"a short web page", page},
+        {"a file of one line feed", "\n"},
+        {"a record cut short, with its line feed", catalogue.substr(0, 120) + "\n"},
+    };
+}
+
 } // namespace sao_test

@@ -387,8 +387,10 @@ std::size_t first_difference(std::span<const orvane_star> table, const std::stri
     for (std::size_t first = 0; first < records; first += records_per_block) {
         std::size_t count = std::min(records_per_block, records - first);
         const char *at = bytes.data() + first * stars_sao::record_length;
-        stars_sao::decode_table_baseline(at, count * stars_sao::record_length, count,
-                                         stars_sao::record_length, expected.data());
+        // Where a line end is out of place the module gave no table at all.
+        static_cast<void>(stars_sao::decode_table_baseline(at, count * stars_sao::record_length,
+                                                           count, stars_sao::record_length,
+                                                           expected.data()));
         for (std::size_t k = 0; k < count; ++k) {
             if (std::memcmp(&expected[k], &table[first + k], sizeof(orvane_star)) != 0) {
                 return first + k + 1;
