@@ -117,30 +117,52 @@ typedef struct orvane_stars_table {
 /*
  * Reads the catalogue file `directory` followed directly by "SAO" (no
  * separator is added: pass "" for the current directory, or a directory
- * ending in '/') into `table`.
+ * ending in '/') into `table`.  On Windows the text is in the ANSI code
+ * page, and a path longer than MAX_PATH opens too.
  *
  * The file is the catalogue's fixed-width text, 205 bytes a record (204
  * columns and a line feed), or its copy with CR LF line ends, 206 bytes a
  * record, which gives the same stars.  The first record's line end tells
- * which (column 205 holds the line feed, or the carriage return).
+ * which (column 205 holds the line feed, or the carriage return); every
+ * record must then end in that layout's line end.
  *
- * Returns the number of stars now in the table.  On failure it returns 0,
- * leaves every byte of *table as it was, keeps no memory and no open file,
- * and prints one line on standard output (in the stream's orientation, so
- * a host that writes with wprintf sees it too):
- *   "SAO open Error"    the file cannot be opened as a regular file, or an
- *                       argument is NULL;
- *   "SAO format Error"  the file holds a record or more but is in neither
- *                       layout (compressed, an archive, a web page, another
- *                       record length);
- *   "SAO read Error"    a read of the file failed, or the file ended before
- *                       the length it had when it was opened: no table with
- *                       stars from bytes that were not read;
- *   "SAO memory Error"  memory for the call cannot be allocated.
- * A file shorter than one record also returns 0, but fills the header and
- * stores a zero-length block in `stars`.  To tell the two apart, set
+ * Returns the number of stars now in the table: the file's length divided
+ * by the record length, rounded down.  Bytes after the last whole record
+ * are not read, so a catalogue that lacks only its last line feed gives one
+ * star fewer (stars-probe's install adds the missing line end; its check
+ * names it).  A file with no whole record and no line feed (0 to 204 bytes)
+ * is the empty catalogue: 0 is returned, the header filled and a
+ * zero-length block stored in `stars`.  To tell that from a failure, set
  * `stars` to NULL before the call: it is still NULL after a failure, and
  * set after an empty catalogue.
+ *
+ * On failure it returns 0, leaves every byte of *table as it was, keeps no
+ * memory and no open file, and writes one line to standard output (in the
+ * stream's orientation, so a host that writes with wprintf sees it too),
+ * flushed before the call returns; a pipe whose reader has gone raises no
+ * SIGPIPE in the host, and the calling thread's signal mask and pending
+ * signals are as they were:
+ *   "SAO open Error"    no regular file of that name (missing, a directory,
+ *                       a device, a FIFO or a socket, none of which is
+ *                       ever opened), it cannot be opened, or an argument
+ *                       is NULL;
+ *   "SAO format Error"  the file is not the catalogue in either layout: a
+ *                       record that does not end in its line end (a byte
+ *                       lost or added, a CR LF copy with one bare line
+ *                       feed, NUL padding, a compressed file, an archive,
+ *                       a web page, another record length), or a file
+ *                       shorter than one record that holds a line feed;
+ *   "SAO read Error"    the file's size cannot be had, a read of it failed,
+ *                       or it ended before the length it had when it was
+ *                       opened: no table with stars from bytes that were
+ *                       not read;
+ *   "SAO memory Error"  memory for the call cannot be allocated.
+ *
+ * Floating point: the stars are the same bits whatever the host's
+ * floating-point environment (rounding mode, flush-to-zero, unmasked
+ * exceptions, x87 precision); the call works in the default environment
+ * and gives the host's back exactly as it was, its exception flags
+ * included, on every return.
  *
  * Ownership: *table is the host's throughout.  Whenever the call writes
  * `stars` (every success, an empty catalogue included), it receives one new
