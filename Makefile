@@ -131,7 +131,7 @@ cross-check: build windows arm
 	for preset in linux-x86 $(WINDOWS_PRESETS) $(ARM_PRESETS); do \
 	  cmp build/cross-check/linux-x64.txt build/cross-check/$$preset.txt; \
 	done; \
-	echo "cross-check: the six builds give the same $$(sed -n "s/^count //p" build/cross-check/linux-x64.txt) stars, bit for bit, and the same answers to $$(grep -c "^[^0-9c]" build/cross-check/linux-x64.txt) damaged files"
+	echo "cross-check: the six builds give the same $$(sed -n "s/^count //p" build/cross-check/linux-x64.txt) stars, bit for bit, and the same answers to $$(grep -c "\"" build/cross-check/linux-x64.txt) damaged files"
 
 # ASan + UBSan on both builds; TSan on the threaded calls (64-bit).
 sanitize: setup

@@ -124,8 +124,12 @@ int main(int argc, char **argv) {
         orvane_stars_table untouched{};
         stars_host::call_outcome outcome = stars_host::call_capturing_output(
             [&] { return module.entry_point()(&untouched, directory.prefix().c_str()); });
+        std::string output;
+        for (char c : outcome.output) {
+            output += c == '\n' ? std::string("\\n") : std::string(1, c);
+        }
         std::printf("%s: %" PRId32 " \"%s\"\n", file.what.c_str(), outcome.result,
-                    outcome.output.c_str());
+                    output.c_str());
     }
     return paths_agree && count == static_cast<std::int32_t>(records.size()) ? 0 : 1;
 }
