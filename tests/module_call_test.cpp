@@ -3,6 +3,7 @@
 // catalogues written for each test, under a German locale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -138,8 +141,8 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
         {"", 1},
         {"cat", 2},
         {"./", 1},
-#if !defined(_WIN32) // Windows' ANSI paths stop at MAX_PATH
-        // Far longer than any fixed path buffer, and still a valid path.
+        // Far longer than any fixed path buffer and than MAX_PATH, and still
+        // a valid path.
         {[] {
              std::string d;
              while (d.size() < 3000)
@@ -147,7 +150,6 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
              return d;
          }(),
          1},
-#endif
     };
     for (const case_ &c : cases) {
         host_header header = patterned_header();
@@ -161,14 +163,100 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
     fs::current_path(previous);
 }
 
+// A catalogue in a directory nested past Windows' MAX_PATH (260 characters
+// with the NUL; here eight directories of 40 characters below the
+// temporary directory, more than 350 characters in all), named each way a
+// host may name it, gives its stars; a short relative name beside it still
+// opens its own catalogue.  The tree is made through the \\?\ namespace,
+// and is gone once its scratch directory is.
+TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
+    const std::vector<catalogue_record> deep_records = synthetic_records(7, 13);
+    const std::vector<catalogue_record> near_records = synthetic_records(4, 21);
+    sao_catalogue::write_catalogue(scratch.path() / "deep", deep_records);
+    sao_catalogue::write_catalogue(scratch.path() / "near", near_records);
+    const std::vector<orvane_star> deep_stars = *sao_test::reference_read(scratch.path() / "deep");
+    const std::vector<orvane_star> near_stars = *sao_test::reference_read(scratch.path() / "near");
+
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    fs::path tree_path;
+    {
+        sao_test::scratch_directory tree;
+        tree_path = tree.path();
+        // Eight directories of 40 characters: the current directory is the
+        // fourth, within MAX_PATH as a current directory must be; the
+        // catalogue is in the eighth.
+        fs::path deep = sao_test::without_length_limit(tree.path());
+        fs::path middle;
+        std::string upper;
+        std::string lower;
+        std::string last;
+        for (char level = 'a'; level < 'i'; ++level) {
+            last = std::string(40, level);
+            deep /= last;
+            fs::create_directory(deep);
+            (level < 'e' ? upper : lower) += last + separator;
+            if (level == 'd') {
+                middle = tree.path() / upper;
+            }
+        }
+        sao_catalogue::write_catalogue(deep / "SAO", deep_records);
+        fs::create_directory(sao_test::without_length_limit(middle / "near"));
+        sao_catalogue::write_catalogue(sao_test::without_length_limit(middle / "near" / "SAO"),
+                                       near_records);
+        const std::string absolute = tree.path().string() + separator + upper + lower;
+        const std::string dotted = tree.path().string() + separator + "." + separator + upper +
+                                   lower + ".." + separator + last + separator;
+
+        struct case_ {
+            const char *what;
+            std::string directory;
+            const std::vector<orvane_star> &stars;
+        };
+        std::vector<case_> cases = {
+            {"the absolute path", absolute, deep_stars},
+            {"with \".\" and \"..\" components", dotted, deep_stars},
+            {"relative, short, past MAX_PATH made full", lower, deep_stars},
+            {"a short relative path", "near" + separator, near_stars},
+        };
+#if defined(_WIN32)
+        std::string forward = dotted;
+        std::replace(forward.begin(), forward.end(), '\\', '/');
+        cases.push_back({"in the \\\\?\\ namespace", "\\\\?\\" + absolute, deep_stars});
+        cases.push_back({"with forward slashes, \".\" and \"..\"", forward, deep_stars});
+#endif
+        const fs::path previous = fs::current_path();
+        fs::current_path(middle);
+        for (const case_ &c : cases) {
+            host_header header = patterned_header();
+            sao_test::call_outcome outcome =
+                sao_test::call_module(&header.table, c.directory.c_str());
+            EXPECT_EQ(outcome.result, static_cast<std::int32_t>(c.stars.size())) << c.what;
+            EXPECT_EQ(outcome.output, "") << c.what;
+            if (outcome.result > 0) {
+                expect_filled_header(header, outcome.result);
+                expect_stars_equal(header.table.stars, c.stars);
+                std::free(header.table.stars);
+            }
+        }
+        fs::current_path(previous);
+    }
+#if defined(_WIN32)
+    EXPECT_EQ(GetFileAttributesW(sao_test::without_length_limit(tree_path).c_str()),
+              INVALID_FILE_ATTRIBUTES);
+#else
+    EXPECT_FALSE(fs::exists(tree_path));
+#endif
+}
+
 // Every way the catalogue can fail to open: one message line per call,
 // result 0, and the host's header exactly as it was.  Devices, FIFOs and
 // symbolic links are POSIX's: on Windows those rows are left out.
 TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
     fs::create_directory(scratch.path() / "as_directory");
     fs::create_directory(scratch.path() / "as_directory" / "SAO");
+    // Past PATH_MAX, and past the 32767 characters of Windows' \\?\ namespace.
     std::string too_long = scratch.prefix();
-    while (too_long.size() < 10000) {
+    while (too_long.size() < 40000) {
         too_long += "x/";
     }
     const std::string prefix = scratch.prefix();

@@ -23,4 +23,9 @@ private:
     std::filesystem::path path_;
 };
 
+// `path` as Windows' wide file functions take it whatever its length: made
+// absolute, in the \\?\ namespace (for the directories and files that a
+// test makes past MAX_PATH).  Elsewhere, the path as it is.
+std::filesystem::path without_length_limit(const std::filesystem::path &path);
+
 } // namespace sao_test

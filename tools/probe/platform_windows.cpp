@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // stars-probe's system layer with the Windows ANSI functions: every path is
-// in the process's code page, as the DLL opens it with CreateFileA.
+// in the process's code page, as the DLL takes it.
 #include "platform.hpp"
 
 #include <windows.h>
