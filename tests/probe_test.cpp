@@ -1169,6 +1169,8 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
         {"install", (scratch.path() / "download").string(), sky, "--module", module_option()},
         {"--help"},
         {"check", "--help"},
+        {"help", "chart"},
+        {"chart", directory(), "-o", "-", "--module", module_option()},
         {"--version"},
     };
     fs::create_directory(scratch.path() / "sampled");

@@ -178,9 +178,9 @@ public:
         return faint_radius_ * std::pow(bright_radius / faint_radius_, brightness);
     }
 
-    static constexpr double faint_radius = 1.6;
+    static constexpr double faint_radius = 1.8;
     static constexpr double smallest_radius = 0.4;
-    static constexpr double bright_radius = 8.0;
+    static constexpr double bright_radius = 9.0;
 
 private:
     double brightest_;
@@ -211,7 +211,7 @@ void write_legend(std::ostream &out, const disc_scale &scale, double brightest, 
     int step = std::max(1, (last - first + 3) / 4);
     double x = 1150;
     for (int m = first; m <= last; m += step, x += 110) {
-        double r = std::max(scale.radius(m), 1.5);
+        double r = std::max(scale.radius(m), disc_scale::faint_radius);
         out << "<circle cx=\"" << number(x) << "\" cy=\"" << number(y - 6) << "\" r=\""
             << number(r, 2) << "\" fill=\"#ffffff\"/><text x=\"" << number(x + 14) << "\" y=\""
             << number(y) << "\">" << m << "</text>\n";
