@@ -1256,6 +1256,26 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
         std::string last_line = details.substr(details.rfind('\n', details.size() - 2) + 1);
         EXPECT_THAT(page, HasSubstr(roff(last_line))) << command;
     }
+    // Every example is a command line that the program takes.
+    ASSERT_THAT(page, HasSubstr(".SH EXAMPLES\n"));
+    ASSERT_THAT(page, HasSubstr(".SH FILES\n"));
+    std::string examples = page.substr(page.find(".SH EXAMPLES\n"));
+    examples = examples.substr(0, examples.find(".SH FILES\n"));
+    std::istringstream lines(std::regex_replace(examples, std::regex("\\\\-"), "-"));
+    std::size_t tried = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("stars-probe ", 0) != 0) {
+            continue;
+        }
+        std::istringstream words(line.substr(line.find(' ') + 1, line.find(" |") - line.find(' ')));
+        std::vector<std::string> arguments(std::istream_iterator<std::string>(words), {});
+        arguments.push_back("--help");
+        sao_test::program_result run = probe(arguments);
+        EXPECT_EQ(run.exit_status, 0) << line << ": " << run.err;
+        EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + arguments[0] + " ")) << line;
+        ++tried;
+    }
+    EXPECT_GE(tried, 6u);
 #endif
 }
 
