@@ -197,13 +197,13 @@ demo: setup-demo
 	$(PROBE) check build/demo --max 5
 	$(PROBE) chart build/demo -o build/demo/sky.svg
 
-# The chart in the README: stars brighter than magnitude 8 of the sample,
-# rendered to PNG (rsvg-convert, Debian package librsvg2-bin).
+# The chart in the README: the sample's default chart, rendered to PNG
+# (rsvg-convert, Debian package librsvg2-bin).
 docs: build
 	@mkdir -p build/demo docs
 	$(PROBE) sample build/demo --force
-	$(PROBE) chart build/demo -o build/demo/sky-8.svg --limit 8
-	rsvg-convert -w 1400 build/demo/sky-8.svg -o docs/sky-chart.png
+	$(PROBE) chart build/demo -o build/demo/sky.svg
+	rsvg-convert -w 1400 build/demo/sky.svg -o docs/sky-chart.png
 
 # Every C and C++ file that git knows of, the header included.
 FORMATTED_FILES = $(shell git ls-files '*.c' '*.h' '*.cpp' '*.hpp')

@@ -193,6 +193,50 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
     EXPECT_EQ(numbers, (std::vector<std::string>{"4", "5"})) << json.out;
 }
 
+// A star asked for with --sao that the table does not hold is named on
+// standard error, after the stars that it does hold, and the status is 1.
+TEST_F(StarsProbe, DumpNamesTheStarsAskedForThatAreNotThere) {
+    write(sao_catalogue::synthetic_records(30, 4));
+    struct case_ {
+        std::vector<std::string> numbers;
+        std::vector<std::string> written; // the rows' catalogue numbers
+        const char *missing;              // "" when every one is there
+    } cases[] = {
+        {{"7", "30"}, {"7", "30"}, ""},
+        {{"7", "31"}, {"7"}, "31"},
+        {{"0", "999999", "12"}, {"12"}, "0, 999999"},
+        {{"-5"}, {}, "-5"},
+    };
+    for (const char *format : {"csv", "json"}) {
+        for (const case_ &c : cases) {
+            std::vector<std::string> arguments{"dump", directory(), "--format",
+                                               format, "--module",  module_option()};
+            for (const std::string &number : c.numbers) {
+                arguments.insert(arguments.end(), {"--sao", number});
+            }
+            sao_test::program_result run = probe(arguments);
+            std::string what = std::string(format) + " " + c.missing;
+            std::vector<std::string> written;
+            std::regex row(std::string(format) == "csv" ? "(?:^|\n)(\\d+)," : "\\{\"sao\":(\\d+),");
+            for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), row);
+                 it != std::sregex_iterator(); ++it) {
+                written.push_back((*it)[1]);
+            }
+            EXPECT_EQ(written, c.written) << what;
+            if (std::string(c.missing).empty()) {
+                EXPECT_EQ(run.exit_status, 0) << what;
+                EXPECT_EQ(run.err, "") << what;
+            } else {
+                EXPECT_EQ(run.exit_status, 1) << what;
+                EXPECT_EQ(run.err, "stars-probe: no star with catalogue number " +
+                                       std::string(c.missing) + " in " +
+                                       scratch.catalogue().string() + "\n")
+                    << what;
+            }
+        }
+    }
+}
+
 // A fixture for each kind of finding: the record, the columns, the kind.
 TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
     struct case_ {
@@ -371,6 +415,100 @@ TEST_F(StarsProbe, ChartPutsEachStarWhereTheProjectionDoesAndBrighterStarsLarger
               2);
 }
 
+// The discs of a chart's stars group, the legend left out.
+std::vector<double> star_disc_radii(const std::string &svg) {
+    std::string star_group = svg.substr(svg.find("<g id=\"stars\">"));
+    star_group = star_group.substr(0, star_group.find("</g>\n</g>\n"));
+    std::regex disc(R"re(<circle cx="[-\d.]+" cy="[-\d.]+" r="([\d.]+)"/>)re");
+    std::vector<double> radii;
+    for (auto it = std::sregex_iterator(star_group.begin(), star_group.end(), disc);
+         it != std::sregex_iterator(); ++it) {
+        radii.push_back(exact_number((*it)[1].str()));
+    }
+    return radii;
+}
+
+// Without --limit a catalogue of more stars than the chart can show
+// readably gets its brightest ones: every star brighter than the limit in
+// the caption, and the limit as faint as it can be with at most 10000
+// drawn.  The grid's labels are drawn over the stars, and the legend's discs
+// are large enough to be seen.
+TEST_F(StarsProbe, TheDefaultChartShowsTheBrightestStarsAndSaysWhichItDrew) {
+    write(sao_catalogue::synthetic_records(14'000, 3));
+    std::vector<orvane_star> stars = *sao_test::reference_read(scratch.catalogue());
+    std::size_t known = 0;
+    for (const orvane_star &star : stars) {
+        known += star.magnitude != 99.9;
+    }
+    ASSERT_GT(known, 10'000u);
+    fs::path svg = scratch.path() / "sky.svg";
+    sao_test::program_result run =
+        probe({"chart", directory(), "-o", svg.string(), "--module", module_option()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string text = file_bytes(svg);
+
+    std::smatch caption;
+    ASSERT_TRUE(std::regex_search(
+        text, caption,
+        std::regex(R"re(<text id="caption"[^>]*>([^<]*): (\d+) of (\d+) stars drawn, brighter )re"
+                   R"re(than magnitude ([\d.]+), the default limit)re")))
+        << text.substr(0, 600);
+    EXPECT_EQ(caption[1].str(), scratch.catalogue().string());
+    std::size_t drawn = std::stoul(caption[2].str());
+    EXPECT_EQ(std::stoul(caption[3].str()), known);
+    double limit = exact_number(caption[4].str());
+    std::size_t brighter = 0, at_most = 0;
+    for (const orvane_star &star : stars) {
+        brighter += star.magnitude < limit;
+        at_most += star.magnitude <= limit && star.magnitude != 99.9;
+    }
+    EXPECT_EQ(drawn, brighter);
+    EXPECT_LE(drawn, 10'000u);
+    EXPECT_GT(at_most, 10'000u) << "a fainter limit would have kept within 10000";
+    EXPECT_EQ(star_disc_radii(text).size(), drawn);
+
+    EXPECT_LT(text.find("<g id=\"stars\">"), text.find("<g id=\"grid-labels\""));
+    EXPECT_LT(text.find("<g id=\"grid\""), text.find("<g id=\"stars\">"));
+    std::string legend = text.substr(text.find("<g id=\"legend\""));
+    std::regex legend_disc(R"re(<circle cx="[\d.]+" cy="[\d.]+" r="([\d.]+)")re");
+    std::size_t legend_discs = 0;
+    for (auto it = std::sregex_iterator(legend.begin(), legend.end(), legend_disc);
+         it != std::sregex_iterator(); ++it, ++legend_discs) {
+        EXPECT_GE(exact_number((*it)[1].str()), 1.5) << "a legend disc too small to see";
+    }
+    EXPECT_GE(legend_discs, 7u + 3u) << "the classes and at least three magnitudes";
+
+    // A limit given is the caption's, whatever the count.
+    run = probe(
+        {"chart", directory(), "-o", svg.string(), "--limit", "11.5", "--module", module_option()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    text = file_bytes(svg);
+    std::size_t below = 0;
+    for (const orvane_star &star : stars) {
+        below += star.magnitude < 11.5;
+    }
+    EXPECT_THAT(text, HasSubstr(": " + std::to_string(below) + " of " + std::to_string(known) +
+                                " stars drawn, brighter than magnitude 11.5 (--limit)</text>"));
+    EXPECT_EQ(star_disc_radii(text).size(), below);
+}
+
+// -o - writes the chart to standard output, the same chart as -o FILE.
+TEST_F(StarsProbe, ChartToStandardOutput) {
+    write(sao_catalogue::synthetic_records(50, 2));
+    fs::path svg = scratch.path() / "sky.svg";
+    sao_test::program_result to_file =
+        probe({"chart", directory(), "-o", svg.string(), "--module", module_option()});
+    ASSERT_EQ(to_file.exit_status, 0) << to_file.err;
+    sao_test::program_result to_output =
+        probe({"chart", directory(), "-o", "-", "--module", module_option()});
+    ASSERT_EQ(to_output.exit_status, 0) << to_output.err;
+    EXPECT_EQ(to_output.err, "");
+    EXPECT_THAT(to_output.out, StartsWith("<?xml"));
+    EXPECT_EQ(to_output.out, file_bytes(svg));
+    EXPECT_FALSE(fs::exists("-")) << "a file named -";
+    EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"SAO", "sky.svg"}));
+}
+
 TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
     auto sampled = [&](const std::string &seed) {
         EXPECT_EQ(
@@ -385,6 +523,23 @@ TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
     EXPECT_NE(sampled("8"), first);
     sao_test::program_result summary = probe({"summary", directory(), "--module", module_option()});
     EXPECT_THAT(summary.out, HasSubstr("result: 300\n"));
+}
+
+// sample makes its directory, and the ones above it, as install does; a
+// file where the directory should be is refused.
+TEST_F(StarsProbe, SampleMakesItsDirectoryAsInstallDoes) {
+    fs::path nested = scratch.path() / "new" / "sky";
+    sao_test::program_result run = probe({"sample", nested.string(), "--count", "5"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(names_in(nested), only_sao);
+    EXPECT_EQ(file_bytes(nested / "SAO").size(), 5u * 205);
+
+    sao_catalogue::write_file(scratch.path() / "plain", "not a directory");
+    run = probe({"sample", (scratch.path() / "plain").string(), "--count", "5"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err,
+              "stars-probe: " + (scratch.path() / "plain").string() + " is not a directory\n");
+    EXPECT_EQ(file_bytes(scratch.path() / "plain"), "not a directory");
 }
 
 TEST_F(StarsProbe, ErrorsAreOneClearLine) {
@@ -404,21 +559,15 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
         {{"dump", (scratch.path() / "empty").string(), "--module", module_option()},
          "the catalogue could not be read"},
         {{"check", (scratch.path() / "empty").string()}, "cannot read"},
-        {{"check", directory(), "--module", module_option()}, "unknown option --module for check"},
         {{"sample", directory()}, "exists (it may be the real catalogue); --force replaces it"},
-        {{"chart", directory(), "--module", module_option()}, "chart needs -o FILE.svg"},
         {{"chart", directory(), "-o", (scratch.path() / "missing" / "sky.svg").string(), "--module",
           module_option()},
          "cannot write"},
-        {{"frobnicate", directory()}, "unknown command frobnicate"},
-        {{"dump", directory(), "--format", "xml"}, "--format takes csv or json"},
-        {{"install", directory()}, "install needs a source and a directory"},
         {{"install", (scratch.path() / "none.gz").string(), (scratch.path() / "sky").string()},
          "cannot install from"},
         {{"install", directory(), (scratch.path() / "sky").string()}, "a directory, not a file"},
         {{"install", scratch.catalogue().string(), directory()},
          "exists (it may be the real catalogue); --force replaces it"},
-        {{"install", "-", directory(), "extra"}, "one source and one directory only: extra"},
     };
 #if !defined(_WIN32)
     fs::create_directory(scratch.path() / "fifo");
@@ -435,6 +584,43 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
         EXPECT_THAT(run.err, HasSubstr(c.message));
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
+}
+
+// A command line that cannot be run as given is a usage error, with a
+// status of its own: one line on standard error, nothing on standard
+// output, nothing written.
+TEST_F(StarsProbe, UsageErrorsHaveTheirOwnExitStatus) {
+    fs::path fresh = scratch.path() / "fresh";
+    struct case_ {
+        std::vector<std::string> arguments;
+        const char *message;
+    } cases[] = {
+        {{"frobnicate", directory()}, "unknown command frobnicate"},
+        {{"check", directory(), "--module", module_option()}, "unknown option --module for check"},
+        {{"chart", directory(), "--module", module_option()}, "chart needs -o FILE.svg"},
+        {{"chart", directory(), "--limit", "bright", "-o", "sky.svg"},
+         "not a valid magnitude: bright"},
+        {{"dump", directory(), "--format", "xml"}, "--format takes csv or json"},
+        {{"dump", directory(), "--sao", "Sirius"}, "not a valid catalogue number: Sirius"},
+        {{"check", directory(), "--max"}, "--max needs a value"},
+        {{"summary"}, "summary needs a directory"},
+        {{"summary", directory(), directory()}, "one directory only"},
+        {{"install", directory()}, "install needs a source and a directory"},
+        {{"install", "-", directory(), "extra"}, "one source and one directory only: extra"},
+        {{"sample", fresh.string(), "--count", "0"}, "--count takes 1 to 999999"},
+        {{"sample", fresh.string(), "--seed", "-1"}, "not a valid seed: -1"},
+        {{"help", "frobnicate"}, "unknown command frobnicate"},
+        {{"help", "chart", "dump"}, "help takes one command only: dump"},
+    };
+    for (const case_ &c : cases) {
+        sao_test::program_result run = probe(c.arguments);
+        EXPECT_EQ(run.exit_status, 64) << c.message;
+        EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.message;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{}) << "a usage error wrote";
 }
 
 TEST_F(StarsProbe, HelpForTheProgramAndEveryCommand) {
@@ -455,7 +641,7 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
     sao_test::program_result help = probe({"--help"});
     ASSERT_EQ(help.exit_status, 0);
     sao_test::program_result bare = probe({});
-    EXPECT_EQ(bare.exit_status, 2);
+    EXPECT_EQ(bare.exit_status, 64);
     EXPECT_EQ(bare.out, "");
     EXPECT_EQ(bare.err, help.out);
 
@@ -467,16 +653,26 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
         words >> name;
         listed.push_back(name);
     }
-    EXPECT_EQ(listed,
-              (std::vector<std::string>{"install", "summary", "dump", "check", "chart", "sample"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"install", "summary", "dump", "check", "chart",
+                                                "sample", "help"}));
+    listed.pop_back();
     for (const std::string &command : listed) {
         sao_test::program_result long_help = probe({command, "--help"});
         sao_test::program_result short_help = probe({command, "-h"});
+        sao_test::program_result help_command = probe({"help", command});
         EXPECT_EQ(long_help.exit_status, 0) << command;
         std::string places = command == "install" ? " SOURCE DIR" : " DIR";
         EXPECT_THAT(long_help.out, StartsWith("usage: stars-probe " + command + places)) << command;
         EXPECT_EQ(short_help.exit_status, 0) << command;
         EXPECT_EQ(short_help.out, long_help.out) << command;
+        EXPECT_EQ(help_command.exit_status, 0) << command;
+        EXPECT_EQ(help_command.out, long_help.out) << command;
+    }
+    for (const std::vector<std::string> &asked :
+         std::vector<std::vector<std::string>>{{"help"}, {"help", "help"}, {"help", "--help"}}) {
+        sao_test::program_result run = probe(asked);
+        EXPECT_EQ(run.exit_status, 0) << asked.back();
+        EXPECT_EQ(run.out, help.out) << asked.back();
     }
 }
 
@@ -484,10 +680,10 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
 // sample takes, no catalogue is written.
 TEST_F(StarsProbe, AnUnknownCommandRunsNone) {
     for (const char *name :
-         {"frobnicate", "Summary", "summar", "samples", "help", "-x", "--force", ""}) {
+         {"frobnicate", "Summary", "summar", "samples", "helps", "-x", "--force", ""}) {
         sao_test::program_result run =
             probe({name, directory(), "--count", "3", "--seed", "1", "--force"});
-        EXPECT_EQ(run.exit_status, 2) << name;
+        EXPECT_EQ(run.exit_status, 64) << name;
         EXPECT_EQ(run.out, "") << name;
         EXPECT_EQ(run.err, "stars-probe: unknown command " + std::string(name) +
                                " (stars-probe --help lists them)\n");
@@ -523,7 +719,7 @@ TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
                 EXPECT_EQ(run.exit_status, 0) << command << ' ' << option << ": " << run.err;
                 EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + command + " "));
             } else {
-                EXPECT_EQ(run.exit_status, 2) << command << ' ' << option;
+                EXPECT_EQ(run.exit_status, 64) << command << ' ' << option;
                 EXPECT_THAT(run.err, HasSubstr("unknown option " + option + " for " + command))
                     << run.err;
             }
@@ -849,9 +1045,10 @@ TEST_F(StarsProbeInstall, AnInterruptWhileReadingLeavesTheExistingCatalogueWhole
 #endif
 }
 
-// A directory is taken as its bytes, as the module takes it: on Windows in
-// the process's ANSI code page ("\xC4" is Latin capital A with diaeresis in
-// code page 1252), on Linux as they are.
+// A directory is taken as its bytes, as the module takes it: on Linux as
+// they are; on Windows in the program's code page, UTF-8, so that "\xC4",
+// Latin capital A with diaeresis in this test's code page 1252, reaches it
+// as that letter and is written back in UTF-8.
 TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
     std::string observatory = directory() + "/Sternwarte-\xC4";
     sao_test::program_result run =
@@ -867,7 +1064,51 @@ TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
     std::string svg = observatory + "/sky.svg";
     run = probe({"chart", observatory, "-o", svg, "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
+#if defined(_WIN32)
+    EXPECT_EQ(run.out, directory() + "/Sternwarte-\xC3\x84/sky.svg\n");
+#else
     EXPECT_EQ(run.out, svg + "\n");
+#endif
+}
+
+// Folder names as Windows users have them: any script (stars-probe.exe runs
+// with UTF-8 as its code page), and a quoted one ending in a backslash, as
+// cmd passes "C:\Sky Two\" (which the C runtime alone would read as
+// C:\Sky Two").  On Linux the same names are plain bytes.
+TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
+    std::string source = download(plain);
+    sao_test::run_settings wide;
+    wide.utf8_arguments = true;
+    fs::path star_chart = scratch.path() / fs::path(u8"\u661F\u56F3"); // 星図
+    std::string star_chart_text =
+        directory() + (fs::path("/").make_preferred().string()) + "\xE6\x98\x9F\xE5\x9B\xB3";
+    sao_test::program_result run =
+        probe({"install", source, star_chart_text, "--module", module_option()}, wide);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_bytes(star_chart / "SAO"), plain);
+    run = probe({"summary", star_chart_text, "--module", module_option()}, wide);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
+    run = probe({"check", star_chart_text}, wide);
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+#if defined(_WIN32)
+    fs::path sky_two = scratch.path() / "Sky Two";
+    fs::create_directory(sky_two);
+    sao_test::run_settings typed;
+    typed.typed_command_line = true;
+    // As typed: the source plain, the folder quoted with its backslash, and
+    // options after it, which must stay options.
+    std::string folder = "\"" + sky_two.string() + "\\\"";
+    run = probe({"install", source, folder, "--module", module_option()}, typed);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_bytes(sky_two / "SAO"), plain);
+    run = probe({"summary", folder, "--module", module_option()}, typed);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
+    run = probe({"check", folder, "--max", "3"}, typed);
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(sky_two.string() + "\\SAO"));
+#endif
 }
 
 // check says what a file is when it is not the catalogue, and which command
@@ -928,6 +1169,8 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
         {"install", (scratch.path() / "download").string(), sky, "--module", module_option()},
         {"--help"},
         {"check", "--help"},
+        {"help", "chart"},
+        {"chart", directory(), "-o", "-", "--module", module_option()},
         {"--version"},
     };
     fs::create_directory(scratch.path() / "sampled");
@@ -946,7 +1189,7 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
 TEST_F(StarsProbe, SampleChecksItsCountFirstAndWritesTheFileWhole) {
     for (const char *count : {"0", "1000000", "-1", "many"}) {
         sao_test::program_result run = probe({"sample", directory(), "--count", count});
-        EXPECT_EQ(run.exit_status, 2) << count;
+        EXPECT_EQ(run.exit_status, 64) << count;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(fs::exists(scratch.catalogue())) << count;
     }
@@ -961,7 +1204,7 @@ TEST_F(StarsProbe, SampleChecksItsCountFirstAndWritesTheFileWhole) {
     EXPECT_EQ(one.size(), 205u);
     sao_test::program_result refused =
         probe({"sample", directory(), "--count", "1000000", "--force"});
-    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.exit_status, 64);
     EXPECT_EQ(file_bytes(scratch.catalogue()), one) << "--force with a bad count replaced it";
 #if !defined(_WIN32)
     sao_test::run_settings limited;
@@ -1013,7 +1256,78 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
         std::string last_line = details.substr(details.rfind('\n', details.size() - 2) + 1);
         EXPECT_THAT(page, HasSubstr(roff(last_line))) << command;
     }
+    // Every example is a command line that the program takes.
+    ASSERT_THAT(page, HasSubstr(".SH EXAMPLES\n"));
+    ASSERT_THAT(page, HasSubstr(".SH FILES\n"));
+    std::string examples = page.substr(page.find(".SH EXAMPLES\n"));
+    examples = examples.substr(0, examples.find(".SH FILES\n"));
+    std::istringstream lines(std::regex_replace(examples, std::regex("\\\\-"), "-"));
+    std::size_t tried = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("stars-probe ", 0) != 0) {
+            continue;
+        }
+        std::istringstream words(line.substr(line.find(' ') + 1, line.find(" |") - line.find(' ')));
+        std::vector<std::string> arguments(std::istream_iterator<std::string>(words), {});
+        arguments.push_back("--help");
+        sao_test::program_result run = probe(arguments);
+        EXPECT_EQ(run.exit_status, 0) << line << ": " << run.err;
+        EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + arguments[0] + " ")) << line;
+        ++tried;
+    }
+    EXPECT_GE(tried, 6u);
 #endif
+}
+
+// Every command that loads the module describes its default in the same
+// words, and the words are true: the program copied into a prefix laid out
+// as they say, without the module beside it where they say "or else", loads
+// the module from there.
+TEST_F(StarsProbe, TheDefaultModuleIsDescribedOneWayAndTheDescriptionHolds) {
+    std::string described;
+    for (const char *command : {"install", "summary", "dump", "chart"}) {
+        std::string help = probe({command, "--help"}).out;
+        std::size_t at = help.find("  --module PATH   ");
+        ASSERT_NE(at, std::string::npos) << command;
+        std::string paragraph = help.substr(at);
+        paragraph = paragraph.substr(0, paragraph.find("\n\n"));
+        if (described.empty()) {
+            described = paragraph;
+        }
+        EXPECT_EQ(paragraph, described) << command;
+    }
+    // The words, one line.
+    std::string words = std::regex_replace(described, std::regex("\\s+"), " ");
+    std::string module_name = fs::path(module_option()).filename().string();
+    EXPECT_THAT(words, HasSubstr("(default: " + module_name + " in the directory of this program"));
+
+    write(sao_catalogue::synthetic_records(12, 1));
+    fs::path prefix = scratch.path() / "prefix";
+    fs::path bin = prefix / "bin";
+    fs::create_directories(bin);
+    fs::path program = bin / fs::path(STARS_PROBE_PATH).filename();
+    fs::copy_file(STARS_PROBE_PATH, program);
+    std::smatch installed;
+    fs::path module = bin / module_name; // where a Windows prefix keeps it
+    if (std::regex_search(words, installed, std::regex(" or else (\\S+) from that directory"))) {
+        module = (bin / installed[1].str()).lexically_normal();
+    }
+    fs::create_directories(module.parent_path());
+    fs::copy_file(module_option(), module);
+    sao_test::program_result run =
+        sao_test::run_program(program.string(), {"summary", directory()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 12\n"));
+    std::string loaded = run.out.substr(0, run.out.find('\n'));
+    ASSERT_THAT(loaded, StartsWith("module: "));
+    EXPECT_TRUE(fs::equivalent(loaded.substr(8), module)) << loaded;
+
+    // The build tree: the module in the program's own directory.
+    run = probe({"summary", directory()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    loaded = run.out.substr(0, run.out.find('\n'));
+    ASSERT_THAT(loaded, StartsWith("module: "));
+    EXPECT_TRUE(fs::equivalent(loaded.substr(8), module_option())) << loaded;
 }
 
 } // namespace

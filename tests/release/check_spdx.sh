@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 missing=0
 total=0
 for file in $(git ls-files '*.c' '*.h' '*.cpp' '*.hpp' 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' \
-                             '*.cmake.in' '*.pc.in' '*.rc.in' '*.map' '*.sh' 'Makefile' '*/Makefile' \
+                             '*.cmake.in' '*.pc.in' '*.rc' '*.rc.in' '*.map' '*.sh' 'Makefile' '*/Makefile' \
                              '*.mk' '.ci/run' 'packaging/targets'); do
   total=$((total + 1))
   top=$(head -n 1 "$file")

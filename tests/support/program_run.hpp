@@ -25,6 +25,13 @@ struct run_settings {
     // The largest file the program may write, in bytes (RLIMIT_FSIZE, the
     // shell's ulimit -f); 0 for no limit.  POSIX only.
     std::uint64_t file_size_limit = 0;
+    // Windows only: the arguments are UTF-8, passed to the program as the
+    // characters they spell (CreateProcessW) rather than in this process's
+    // code page.
+    bool utf8_arguments = false;
+    // Windows only: the arguments joined by spaces as they are, with no
+    // quoting added, as a user types them into cmd.
+    bool typed_command_line = false;
 };
 
 program_result run_program(const std::string &program, const std::vector<std::string> &arguments,

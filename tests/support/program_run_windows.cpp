@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace sao_test {
 namespace {
@@ -30,6 +31,18 @@ std::string quoted(const std::string &argument) {
     }
     text.append(2 * backslashes, '\\');
     return text + "\"";
+}
+
+// UTF-8 text as UTF-16.
+std::wstring wide(const std::string &text) {
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                     static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0 && !text.empty()) {
+        throw std::runtime_error("not UTF-8: " + text);
+    }
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    return out;
 }
 
 // A temporary file that the child inherits as one of its standard streams.
@@ -101,17 +114,31 @@ program_result run_program(const std::string &program, const std::vector<std::st
 
     std::string command_line = quoted(program);
     for (const std::string &argument : arguments) {
-        command_line += ' ' + quoted(argument);
+        command_line += ' ' + (settings.typed_command_line ? argument : quoted(argument));
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = settings.output_fails ? failing_output : out.handle();
-    startup.hStdError = err.handle();
     PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                                  nullptr, nullptr, &startup, &process);
+    BOOL started = FALSE;
+    if (settings.utf8_arguments) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = settings.output_fails ? failing_output : out.handle();
+        startup.hStdError = err.handle();
+        std::wstring wide_program = wide(program);
+        std::wstring wide_line = wide(command_line);
+        started = CreateProcessW(wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &startup, &process);
+    } else {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = settings.output_fails ? failing_output : out.handle();
+        startup.hStdError = err.handle();
+        started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &startup, &process);
+    }
     CloseHandle(input);
     if (failing_output != INVALID_HANDLE_VALUE) {
         CloseHandle(failing_output);

@@ -47,6 +47,12 @@ void fail(const std::string &message) {
     std::exit(exit_trouble);
 }
 
+void usage_error(const std::string &message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "stars-probe: %s\n", message.c_str());
+    std::exit(exit_usage);
+}
+
 namespace {
 
 void require_directory(const std::string &directory) {
@@ -178,6 +184,7 @@ int summary(const command_options &o) {
 int dump(const command_options &o) {
     called_module called(o);
     std::set<long> wanted(o.sao_numbers.begin(), o.sao_numbers.end());
+    std::set<long> found;
     bool json = o.format == "json";
     std::string out;
     if (!json) {
@@ -195,6 +202,7 @@ int dump(const command_options &o) {
         if (!wanted.empty() && wanted.count(s.catalogue_number) == 0) {
             continue;
         }
+        found.insert(s.catalogue_number);
         if (json) {
             out += "{\"sao\":" + std::to_string(s.catalogue_number) +
                    ",\"ra\":" + json_number(s.ra) + ",\"dec\":" + json_number(s.dec) +
@@ -212,7 +220,20 @@ int dump(const command_options &o) {
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return finished_output();
+    // The stars asked for that the table does not hold, after the ones it does.
+    std::string missing;
+    for (long number : wanted) {
+        if (found.count(number) == 0) {
+            missing += (missing.empty() ? "" : ", ") + std::to_string(number);
+        }
+    }
+    int status = finished_output();
+    if (!missing.empty() && status == exit_clean) {
+        std::fprintf(stderr, "stars-probe: no star with catalogue number %s in %s\n",
+                     missing.c_str(), catalogue_in(o.directory).c_str());
+        return exit_findings;
+    }
+    return status;
 }
 
 namespace {
@@ -274,11 +295,16 @@ int check(const command_options &o) {
 
 int chart(const command_options &o) {
     if (o.output.empty()) {
-        fail("chart needs -o FILE.svg");
+        usage_error("chart needs -o FILE.svg, or -o - for standard output (stars-probe chart "
+                    "--help)");
     }
     called_module called(o);
     std::ostringstream svg;
-    write_sky_chart(svg, called.stars(), o.limit);
+    write_sky_chart(svg, called.stars(), {o.limit, catalogue_in(o.directory)});
+    if (o.output == "-") {
+        std::fwrite(svg.view().data(), 1, svg.view().size(), stdout);
+        return finished_output();
+    }
     std::string why;
     if (!write_whole_file(o.output, svg.str(), why)) {
         fail("cannot write " + o.output + ": " + why);
@@ -300,13 +326,19 @@ void refuse_to_replace(const std::string &file, const command_options &o) {
 
 int sample(const command_options &o) {
     if (o.count < 1 || o.count > largest_sample) {
-        fail("--count takes 1 to " + std::to_string(largest_sample) +
-             " (the catalogue number has six columns), not " + std::to_string(o.count));
+        usage_error("--count takes 1 to " + std::to_string(largest_sample) +
+                    " (the catalogue number has six columns), not " + std::to_string(o.count));
     }
-    require_directory(o.directory);
+    // DIR is made if it is missing, as install makes it.
+    if (path_exists(o.directory) && !is_directory(o.directory)) {
+        fail(o.directory + " is not a directory");
+    }
     std::string file = catalogue_in(o.directory);
     refuse_to_replace(file, o);
     std::string why;
+    if (!make_directories(o.directory, why)) {
+        fail("cannot create the directory " + o.directory + ": " + why);
+    }
     replacement_file out;
     if (!out.create(file, why)) {
         fail("cannot write " + file + ": " + why);

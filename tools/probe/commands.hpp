@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,22 @@
 
 namespace stars_probe {
 
-// Exit statuses.
+// Exit statuses, as the help and the manual page list them.
 inline constexpr int exit_clean = 0;    // done; for check, a clean file
-inline constexpr int exit_findings = 1; // check found something to fix
-inline constexpr int exit_trouble = 2;  // a usage error or a failure
+inline constexpr int exit_findings = 1; // check found something to fix; dump
+                                        // was asked for a star not there
+inline constexpr int exit_trouble = 2;  // a failure: a file, the module, the output
+inline constexpr int exit_usage = 64;   // a command line that cannot be run as
+                                        // given (sysexits.h's EX_USAGE)
 
 // Prints "stars-probe: MESSAGE" on standard error and ends the program with
 // exit_trouble.
 [[noreturn]] void fail(const std::string &message);
+
+// The same for a command line that cannot be run as given: an unknown
+// command or option, a missing or extra place, an option's value that is
+// not valid.  Ends the program with exit_usage.
+[[noreturn]] void usage_error(const std::string &message);
 
 // Every run that writes ends here: standard output flushed and checked.
 // Returns `status`, or exit_trouble after a one-line message on standard
@@ -36,7 +45,7 @@ struct command_options {
     std::vector<long> sao_numbers;
     std::size_t max_listed = 20;
     std::string output;
-    double limit = INFINITY;
+    std::optional<double> limit; // chart's --limit; none: the chart's own
     std::size_t count = 258'997;
     std::uint64_t seed = 1;
     bool force = false;

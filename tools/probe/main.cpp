@@ -16,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "platform.hpp"
+#include "sky_chart.hpp"
 
 namespace {
 
@@ -27,7 +29,7 @@ template <typename T> T parsed(std::string_view text, const char *what) {
     T value{};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
-        fail(std::string("not a valid ") + what + ": " + std::string(text));
+        usage_error(std::string("not a valid ") + what + ": " + std::string(text));
     }
     return value;
 }
@@ -45,7 +47,7 @@ constexpr option known_options[] = {
     {"--format", true,
      [](command_options &o, const std::string &value) {
          if (value != "csv" && value != "json") {
-             fail("--format takes csv or json, not " + value);
+             usage_error("--format takes csv or json, not " + value);
          }
          o.format = value;
      }},
@@ -128,8 +130,6 @@ shown, with whether the table is the records written, star for star.  On
 a terminal, a SOURCE that takes a while shows its progress.
 
   --force         replace a file SAO that is already in DIR
-  --module PATH   the stars module to load (default: the one beside this
-                  program)
 )",
      {"--force", "--module"},
      install,
@@ -142,8 +142,6 @@ a terminal, a SOURCE that takes a while shows its progress.
 epoch), the ranges of right ascension, declination and magnitude, the stars
 of each spectral class and the ten brightest stars.
 
-  --module PATH   the stars module to load (default: stars_SAO.so beside
-                  this program)
 )",
      {"--module"},
      summary},
@@ -154,11 +152,12 @@ of each spectral class and the ten brightest stars.
      R"(Writes the module's table: CSV with a header row (the default) or one JSON
 object a line.  Every number is written so that it reads back to the same
 double, bit for bit; a value that is not finite is written as nan, inf or
--inf (in JSON as a string).
+-inf (in JSON as a string).  A number given with --sao that no star of the
+table has is named on standard error, after the stars that are there, and
+the exit status is 1.
 
   --format F      csv or json
   --sao N         only the star with catalogue number N; may be repeated
-  --module PATH   the stars module to load
 )",
      {"--module", "--format", "--sao"},
      dump},
@@ -189,15 +188,18 @@ Exit status: 0 for a clean file (notes only), 1 for a file with findings,
 
     {"chart",
      "an all-sky chart of the table as SVG",
-     "DIR -o FILE.svg [--limit MAG] [--module PATH]",
+     "DIR -o FILE.svg|- [--limit MAG] [--module PATH]",
      R"(Draws the module's table as an all-sky chart in the Hammer-Aitoff
 equal-area projection, right ascension increasing to the left, with a grid
 of hours and degrees; each star a disc whose area grows with its brightness,
-coloured by spectral class.
+from the faintest drawn to the brightest, coloured by spectral class.  A
+caption names the file, the stars drawn and the magnitude limit.  Without
+--limit the chart shows the brightest stars, as many as leave the grid and
+its labels readable (at most 10000; every star of a smaller table).
 
-  -o FILE         the SVG file to write
+  -o FILE         the SVG file to write, replaced whole; - for standard
+                  output
   --limit MAG     only stars brighter than magnitude MAG
-  --module PATH   the stars module to load
 )",
      {"--module", "-o", "--limit"},
      chart},
@@ -208,7 +210,8 @@ coloured by spectral class.
      R"(Writes DIR/SAO: a SYNTHETIC catalogue, not the real stars, in the file's
 exact layout (all 204 columns filled plausibly, positions consistent with
 each other), the same for the same seed.  As install does, it writes a
-temporary file in DIR and renames it over DIR/SAO once it is whole.
+temporary file in DIR and renames it over DIR/SAO once it is whole, and
+makes DIR if it is missing.
 
   --count N       records, 1 to 999999 (default 258997, as many as the
                   real catalogue)
@@ -231,6 +234,7 @@ constexpr bool every_option_known() {
     return true;
 }
 static_assert(every_option_known());
+static_assert(readable_stars == 10'000, "chart's help gives the number");
 
 const command *find_command(std::string_view name) {
     for (const command &candidate : commands) {
@@ -245,12 +249,71 @@ bool is_help(std::string_view argument) {
     return argument == "--help" || argument == "-h";
 }
 
+// `text` wrapped at word breaks to lines of at most `width` columns, its
+// first line starting at column `indent`, every line after it indented by
+// as many spaces.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+    std::string out;
+    std::size_t column = indent;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        std::string_view word = text.substr(at, end == std::string_view::npos ? end : end - at);
+        if (column != indent && column + 1 + word.size() > width) {
+            out += '\n' + std::string(indent, ' ');
+            column = indent;
+        } else if (column != indent) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+// The width of the option names' column in a command's help.
+constexpr std::size_t option_column = 18;
+
+// A command's help after its usage line: its own text, and the --module
+// line that every command loading the module shares.
+std::string command_details(const command &c) {
+    std::string details(c.details);
+    if (c.takes("--module")) {
+        details +=
+            "  --module PATH   " +
+            wrapped("the stars module to load (default: " + default_module_description() + ")",
+                    option_column, 78) +
+            "\n";
+    }
+    return details;
+}
+
+// The exit statuses, for the program's help and the manual page.
+struct exit_status {
+    int status;
+    std::string_view meaning;
+};
+
+constexpr exit_status exit_statuses[] = {
+    {exit_clean, "done; for check, a clean file (notes only)"},
+    {exit_findings, "check found something to fix, or dump was asked with --sao for a star that "
+                    "the table does not hold"},
+    {exit_trouble, "a failure: a file or directory that cannot be read or written, a module that "
+                   "cannot be loaded or refuses the catalogue, output that cannot be written"},
+    {exit_usage, "a usage error: an unknown command or option, a missing or extra argument, an "
+                 "option's value that is not valid"},
+};
+
 // The width of the command names' column in the program's help.
 constexpr int command_column = 10;
 
 constexpr std::string_view program_description =
     "Installs the SAO catalogue file for a stars module, and shows what the module\n"
     "makes of it.\n";
+
+constexpr std::string_view help_purpose = "this help, or with a COMMAND, that command's help";
 
 void print_program_help(std::FILE *to) {
     std::fprintf(to, "usage: stars-probe COMMAND [SOURCE] DIR [OPTIONS]\n\n%.*s\ncommands:\n",
@@ -259,15 +322,20 @@ void print_program_help(std::FILE *to) {
         std::fprintf(to, "  %-*.*s%.*s\n", command_column, static_cast<int>(c.name.size()),
                      c.name.data(), static_cast<int>(c.purpose.size()), c.purpose.data());
     }
-    std::fputs("\n'stars-probe COMMAND --help' tells more of each; 'stars-probe --version'\n"
-               "gives the version.\n",
+    std::fprintf(to, "  %-*s%.*s\n", command_column, "help", static_cast<int>(help_purpose.size()),
+                 help_purpose.data());
+    std::fputs("\n'stars-probe help COMMAND' or 'stars-probe COMMAND --help' tells more of\n"
+               "each; 'stars-probe --version' gives the version.\n\nexit status:\n",
                to);
+    for (const exit_status &e : exit_statuses) {
+        std::fprintf(to, "  %-4d%s\n", e.status, wrapped(e.meaning, 6, 78).c_str());
+    }
 }
 
 void print_command_help(const command &c) {
-    std::printf("usage: stars-probe %.*s %.*s\n\n%.*s", static_cast<int>(c.name.size()),
+    std::printf("usage: stars-probe %.*s %.*s\n\n%s", static_cast<int>(c.name.size()),
                 c.name.data(), static_cast<int>(c.synopsis.size()), c.synopsis.data(),
-                static_cast<int>(c.details.size()), c.details.data());
+                command_details(c).c_str());
 }
 
 // Text for roff: backslashes and hyphens escaped, no line taken for a
@@ -291,6 +359,35 @@ std::string roff(std::string_view text) {
     return out;
 }
 
+// The manual page's examples: what each one does, and its lines.
+struct example {
+    std::string_view what;
+    std::string_view lines;
+};
+
+constexpr example examples[] = {
+    {"Install the catalogue as downloaded (URL the address of sao.dat.gz, the SAO catalogue with "
+     "J2000 positions, at an astronomical data centre) and see what the module makes of it:",
+     "curl -L -o sao.dat.gz URL\n"
+     "stars-probe install sao.dat.gz ~/sky\n"
+     "stars-probe summary ~/sky\n"},
+    {"The same on Windows, in a command prompt in the folder of stars-probe.exe; a folder name "
+     "may hold any character, and a quoted one may end in a backslash:",
+     "curl.exe -L -o sao.dat.gz URL\n"
+     "stars-probe.exe install sao.dat.gz \"C:\\Sky Two\\\"\n"
+     "stars-probe.exe summary C:\\Sky\n"},
+    {"Find out why a host refuses a copy, listing at most five findings of each kind:",
+     "stars-probe check ~/sky --max 5\n"},
+    {"Sirius and Vega, as JSON lines:", "stars-probe dump ~/sky --format json --sao 151881 --sao "
+                                        "67174\n"},
+    {"A chart of the brightest stars, and one of the stars brighter than magnitude 9, made into "
+     "a PNG picture:",
+     "stars-probe chart ~/sky -o sky.svg\n"
+     "stars-probe chart ~/sky --limit 9 -o - | rsvg-convert -o sky.png\n"},
+    {"A SYNTHETIC catalogue of 1000 stars, to try a host on:",
+     "stars-probe sample /tmp/try --count 1000\n"},
+};
+
 // The manual page, stars-probe.1, from the same texts as the help.
 void print_manual_page() {
     std::printf(".TH STARS\\-PROBE 1 \"\" \"stars-probe %s\" \"User Commands\"\n"
@@ -301,17 +398,43 @@ void print_manual_page() {
         std::printf(".B stars\\-probe %s\n%s\n.br\n", roff(c.name).c_str(),
                     roff(c.synopsis).c_str());
     }
-    std::printf(".B stars\\-probe\n\\-\\-help | \\-\\-version\n.SH DESCRIPTION\n%s"
+    std::printf(".B stars\\-probe help\n[COMMAND]\n.br\n"
+                ".B stars\\-probe\n\\-\\-help | \\-\\-version\n.SH DESCRIPTION\n%s"
                 "It is a host like any other: it loads the module by its path, calls\n"
                 ".B orvane_stars_table_read\non a header of its own and frees the table.\n"
                 ".SH COMMANDS\n",
                 roff(program_description).c_str());
     for (const command &c : commands) {
         std::printf(".SS \"stars\\-probe %s %s\"\n%s.\n.PP\n.nf\n%s.fi\n", roff(c.name).c_str(),
-                    roff(c.synopsis).c_str(), roff(c.purpose).c_str(), roff(c.details).c_str());
+                    roff(c.synopsis).c_str(), roff(c.purpose).c_str(),
+                    roff(command_details(c)).c_str());
     }
-    std::printf(".SH \"EXIT STATUS\"\n0 done (for check, a clean file); 1 check found something "
-                "to fix; 2 a usage error or a failure, said in one line on standard error.\n");
+    std::printf(".SS \"stars\\-probe help [COMMAND]\"\n%s.\n", roff(help_purpose).c_str());
+    std::printf(".SH \"EXIT STATUS\"\n");
+    for (const exit_status &e : exit_statuses) {
+        std::printf(".TP\n.B %d\n%s.\n", e.status, roff(e.meaning).c_str());
+    }
+    std::printf(".SH EXAMPLES\n");
+    for (const example &e : examples) {
+        std::printf(".PP\n%s\n.PP\n.RS\n.nf\n%s.fi\n.RE\n", roff(e.what).c_str(),
+                    roff(e.lines).c_str());
+    }
+    std::printf(".SH FILES\n"
+                ".TP\n.I DIR/SAO\nThe catalogue file that the module reads, named SAO with no "
+                "extension: 204 columns and a line feed a record (205 bytes), or with CR LF (206 "
+                "bytes).  install and sample write it, check reads it.\n"
+                ".TP\n.I DIR\nWhile install or sample writes, a temporary file in DIR holds the "
+                "new catalogue; it is renamed to SAO once it is whole and flushed to the disk, "
+                "and removed on any failure.\n"
+                ".TP\nThe module\n%s: the default of \\-\\-module.\n"
+                ".TP\n.I share/man/man1/stars\\-probe.1\nThis page, under the prefix that "
+                "cmake \\-\\-install was given.\n",
+                roff(default_module_description()).c_str());
+}
+
+[[noreturn]] void show_help_and_end(const command &c) {
+    print_command_help(c);
+    std::exit(finished_output());
 }
 
 // The options of `c` from the arguments after its name, in their order: an
@@ -325,33 +448,33 @@ command_options parse_options(const command &c, const std::vector<std::string> &
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string &argument = arguments[k];
         if (is_help(argument)) {
-            print_command_help(c);
-            std::exit(finished_output());
+            show_help_and_end(c);
         }
         if (argument.empty() || argument[0] != '-' || argument == "-") {
             if (places.size() == wanted) {
-                fail(c.takes_source ? "one source and one directory only: " + argument
-                                    : "one directory only: " + argument);
+                usage_error(c.takes_source ? "one source and one directory only: " + argument
+                                           : "one directory only: " + argument);
             }
             places.push_back(argument);
             continue;
         }
         const option *taken = c.takes(argument) ? find_option(argument) : nullptr;
         if (taken == nullptr) {
-            fail("unknown option " + argument + " for " + name + " (stars-probe " + name +
-                 " --help)");
+            usage_error("unknown option " + argument + " for " + name + " (stars-probe " + name +
+                        " --help)");
         }
         if (!taken->takes_value) {
             taken->apply(o, std::string());
         } else if (k + 1 < arguments.size()) {
             taken->apply(o, arguments[++k]);
         } else {
-            fail(argument + " needs a value");
+            usage_error(argument + " needs a value");
         }
     }
     if (places.size() < wanted) {
-        fail(name + (c.takes_source ? " needs a source and a directory" : " needs a directory") +
-             " (stars-probe " + name + " --help)");
+        usage_error(name +
+                    (c.takes_source ? " needs a source and a directory" : " needs a directory") +
+                    " (stars-probe " + name + " --help)");
     }
     if (c.takes_source) {
         o.source = places[0];
@@ -360,18 +483,37 @@ command_options parse_options(const command &c, const std::vector<std::string> &
     return o;
 }
 
+// stars-probe help [COMMAND]
+int help(const std::vector<std::string> &arguments) {
+    if (arguments.size() > 2) {
+        usage_error("help takes one command only: " + arguments[2]);
+    }
+    if (arguments.size() == 1 || arguments[1] == "help" || is_help(arguments[1])) {
+        print_program_help(stdout);
+        return finished_output();
+    }
+    const command *named = find_command(arguments[1]);
+    if (named == nullptr) {
+        usage_error("unknown command " + arguments[1] + " (stars-probe --help lists them)");
+    }
+    show_help_and_end(*named);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     use_binary_standard_streams();
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = command_line_arguments(argc, argv);
     if (arguments.empty()) {
         print_program_help(stderr);
-        return exit_trouble;
+        return exit_usage;
     }
     if (is_help(arguments[0])) {
         print_program_help(stdout);
         return finished_output();
+    }
+    if (arguments[0] == "help") {
+        return help(arguments);
     }
     if (arguments[0] == "--version") {
         std::printf("stars-probe %s\n", STARS_PROBE_VERSION);
@@ -383,7 +525,7 @@ int main(int argc, char **argv) {
     }
     const command *named = find_command(arguments[0]);
     if (named == nullptr) {
-        fail("unknown command " + arguments[0] + " (stars-probe --help lists them)");
+        usage_error("unknown command " + arguments[0] + " (stars-probe --help lists them)");
     }
     return named->run(parse_options(*named, {arguments.begin() + 1, arguments.end()}));
 }

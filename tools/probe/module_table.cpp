@@ -31,6 +31,17 @@ std::string default_module_path() {
     return beside;
 }
 
+std::string default_module_description() {
+    const std::string beside = STARS_PROBE_MODULE_NAME;
+    const std::string installed = STARS_PROBE_INSTALLED_MODULE;
+    if (installed == beside) {
+        return beside + " in the directory of this program, where a build tree and an " +
+               "installed prefix both keep it";
+    }
+    return beside + " in the directory of this program, as in a build tree, or else " + installed +
+           " from that directory, as in an installed prefix";
+}
+
 star_table::star_table(orvane_stars_table_read_fn entry_point, const std::string &directory) {
     // The module joins the directory and "SAO" directly.
     std::string prefix = joined_path(directory, "");

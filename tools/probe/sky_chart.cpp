@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sao_layout.hpp"
@@ -18,7 +20,8 @@ namespace {
 constexpr double degree = std::numbers::pi / 180.0;
 const double sqrt2 = std::sqrt(2.0);
 
-// The page: the sky's ellipse, twice as wide as high, and a legend below.
+// The page: a caption above the sky's ellipse, twice as wide as high, and a
+// legend below.
 constexpr double sky_rx = 900.0;
 constexpr double sky_ry = 450.0;
 constexpr double sky_cx = 960.0;
@@ -61,8 +64,47 @@ void write_line(std::ostream &out, const std::vector<pixel> &points) {
     out << "\"/>\n";
 }
 
+// The shortest text that reads back to the same double.
+std::string shortest(double value) {
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+// `text` for an SVG text node: markup characters escaped, and bytes that
+// are not UTF-8 (a path is whatever bytes the system gave) as U+FFFD.
+std::string svg_text(std::string_view text) {
+    std::string out;
+    for (std::size_t k = 0; k < text.size();) {
+        auto byte = static_cast<unsigned char>(text[k]);
+        std::size_t length = byte < 0x80                   ? 1
+                             : byte >= 0xC2 && byte < 0xE0 ? 2
+                             : byte >= 0xE0 && byte < 0xF0 ? 3
+                             : byte >= 0xF0 && byte < 0xF5 ? 4
+                                                           : 0;
+        bool whole = length != 0 && k + length <= text.size();
+        for (std::size_t n = 1; whole && n < length; ++n) {
+            whole = (static_cast<unsigned char>(text[k + n]) & 0xC0) == 0x80;
+        }
+        if (!whole || (byte < 0x20 && byte != '\t')) {
+            out += "\xEF\xBF\xBD";
+            ++k;
+            continue;
+        }
+        switch (text[k]) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out.append(text.substr(k, length));
+        }
+        k += length;
+    }
+    return out;
+}
+
+// The grid of hours and degrees, under the stars.
 void write_grid(std::ostream &out) {
-    out << "<g id=\"grid\" fill=\"none\" stroke=\"#3a4a6a\" stroke-width=\"1\">\n";
+    out << "<g id=\"grid\" fill=\"none\" stroke=\"#4a5d85\" stroke-width=\"1.2\">\n";
     for (int hours = 0; hours < 24; hours += 2) {
         std::vector<pixel> meridian;
         for (int dec = -90; dec <= 90; dec += 2) {
@@ -86,11 +128,18 @@ void write_grid(std::ostream &out) {
         }
         write_line(out, parallel);
     }
-    out << "</g>\n<g id=\"grid-labels\" fill=\"#8fa3c8\" font-family=\"sans-serif\" "
-           "font-size=\"16\" text-anchor=\"middle\">\n";
+    out << "</g>\n";
+}
+
+// The grid's labels, over the stars, each with a dark edge that keeps it
+// readable wherever a star lies under it.
+void write_grid_labels(std::ostream &out) {
+    out << "<g id=\"grid-labels\" fill=\"#a9bde0\" stroke=\"#05070d\" stroke-width=\"4\" "
+           "paint-order=\"stroke\" font-family=\"sans-serif\" font-size=\"18\" "
+           "text-anchor=\"middle\">\n";
     for (int hours = 2; hours < 24; hours += 2) {
         pixel p = to_page(hammer_aitoff(hours * 15.0, 0.0));
-        out << "<text x=\"" << number(p.x) << "\" y=\"" << number(p.y + 20) << "\">" << hours
+        out << "<text x=\"" << number(p.x) << "\" y=\"" << number(p.y + 22) << "\">" << hours
             << "h</text>\n";
     }
     for (int dec = -60; dec <= 60; dec += 30) {
@@ -98,13 +147,50 @@ void write_grid(std::ostream &out) {
             continue;
         }
         pixel p = to_page(hammer_aitoff(180.0, dec));
-        out << "<text x=\"" << number(p.x + 28) << "\" y=\"" << number(p.y - 4) << "\">"
+        out << "<text x=\"" << number(p.x + 30) << "\" y=\"" << number(p.y - 5) << "\">"
             << (dec > 0 ? "+" : "") << dec << "&#176;</text>\n";
     }
     out << "</g>\n";
 }
 
-void write_legend(std::ostream &out) {
+// Disc radii, in pixels, from the faintest magnitude drawn to the
+// brightest: the area grows with the brightness, on a scale that keeps the
+// faintest discs visible and the brightest from covering their neighbours.
+class disc_scale {
+public:
+    disc_scale(double brightest, double faintest, std::size_t drawn)
+        : brightest_(brightest), faintest_(faintest) {
+        // Below readable_stars the faintest stars are plainly seen; more
+        // stars are drawn smaller, so that they cover no more of the sky.
+        double crowding =
+            drawn > readable_stars
+                ? std::sqrt(static_cast<double>(readable_stars) / static_cast<double>(drawn))
+                : 1.0;
+        faint_radius_ = std::max(smallest_radius, faint_radius * crowding);
+    }
+
+    double radius(double magnitude) const {
+        if (!(faintest_ > brightest_)) {
+            return (faint_radius_ + bright_radius) / 2;
+        }
+        double brightness =
+            std::clamp((faintest_ - magnitude) / (faintest_ - brightest_), 0.0, 1.0);
+        return faint_radius_ * std::pow(bright_radius / faint_radius_, brightness);
+    }
+
+    static constexpr double faint_radius = 1.8;
+    static constexpr double smallest_radius = 0.4;
+    static constexpr double bright_radius = 9.0;
+
+private:
+    double brightest_;
+    double faintest_;
+    double faint_radius_ = faint_radius;
+};
+
+// The legend: the colour of each class, and discs of a few magnitudes
+// across the range drawn, none too small to be seen.
+void write_legend(std::ostream &out, const disc_scale &scale, double brightest, double faintest) {
     double y = sky_cy + sky_ry + 60;
     out << "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"18\" fill=\"#c8d2e6\">\n";
     out << "<text x=\"80\" y=\"" << number(y) << "\">spectral class</text>\n";
@@ -114,14 +200,41 @@ void write_legend(std::ostream &out) {
             << class_colours[group] << "\"/><text x=\"" << number(x + 14) << "\" y=\"" << number(y)
             << "\">" << class_labels[group] << "</text>\n";
     }
+    if (!(faintest >= brightest)) {
+        out << "</g>\n";
+        return;
+    }
     out << "<text x=\"1000\" y=\"" << number(y) << "\">magnitude</text>\n";
-    for (int m = 0; m <= 12; m += 3) {
-        double x = 1150 + 110.0 * (m / 3);
+    // Whole magnitudes from the brightest drawn to the faintest, at most five.
+    int first = static_cast<int>(std::ceil(brightest));
+    int last = std::max(first, static_cast<int>(std::floor(faintest)));
+    int step = std::max(1, (last - first + 3) / 4);
+    double x = 1150;
+    for (int m = first; m <= last; m += step, x += 110) {
+        double r = std::max(scale.radius(m), disc_scale::faint_radius);
         out << "<circle cx=\"" << number(x) << "\" cy=\"" << number(y - 6) << "\" r=\""
-            << number(disc_radius(m), 2) << "\" fill=\"#ffffff\"/><text x=\"" << number(x + 14)
-            << "\" y=\"" << number(y) << "\">" << m << "</text>\n";
+            << number(r, 2) << "\" fill=\"#ffffff\"/><text x=\"" << number(x + 14) << "\" y=\""
+            << number(y) << "\">" << m << "</text>\n";
     }
     out << "</g>\n";
+}
+
+// The caption: the file, the stars drawn, and the limit.
+void write_caption(std::ostream &out, const chart_settings &settings,
+                   const chart_contents &contents) {
+    std::string limit;
+    if (std::isinf(contents.limit)) {
+        limit = "no magnitude limit";
+    } else if (settings.magnitude_limit) {
+        limit = "brighter than magnitude " + shortest(contents.limit) + " (--limit)";
+    } else {
+        limit = "brighter than magnitude " + shortest(contents.limit) +
+                ", the default limit (--limit MAG draws more)";
+    }
+    out << "<text id=\"caption\" x=\"80\" y=\"34\" font-family=\"sans-serif\" font-size=\"20\" "
+           "fill=\"#c8d2e6\">"
+        << svg_text(settings.source) << ": " << contents.drawn << " of " << contents.known
+        << " stars drawn, " << svg_text(limit) << "</text>\n";
 }
 
 } // namespace
@@ -137,32 +250,52 @@ chart_point hammer_aitoff(double ra_degrees, double dec_degrees) {
             sqrt2 * std::sin(latitude) / scale};
 }
 
-double disc_radius(double magnitude) {
-    // Area proportional to 10^(-0.2 m): one magnitude brighter, 1.58 times
-    // the area, so that the brightest stars stand out without swamping.
-    double m = std::clamp(magnitude, -2.0, 16.0);
-    return 0.35 * std::pow(10.0, -0.1 * (m - 12.0));
-}
+chart_contents write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
+                               const chart_settings &settings) {
+    std::vector<const orvane_star *> known;
+    for (const orvane_star &star : stars) {
+        if (star.magnitude != stars_sao::unknown_magnitude && std::isfinite(star.magnitude)) {
+            known.push_back(&star);
+        }
+    }
+    // Brightest first, so that the default limit is the magnitude of the
+    // first star that would be one too many.
+    std::stable_sort(known.begin(), known.end(), [](const orvane_star *a, const orvane_star *b) {
+        return a->magnitude < b->magnitude;
+    });
+    chart_contents contents;
+    contents.known = known.size();
+    if (settings.magnitude_limit) {
+        contents.limit = *settings.magnitude_limit;
+    } else if (known.size() > readable_stars) {
+        contents.limit = known[readable_stars]->magnitude;
+    } else {
+        contents.limit = INFINITY;
+    }
+    std::vector<const orvane_star *> shown;
+    for (const orvane_star *star : known) {
+        if (star->magnitude < contents.limit) {
+            shown.push_back(star);
+        }
+    }
+    contents.drawn = shown.size();
+    double brightest = shown.empty() ? 0.0 : shown.front()->magnitude;
+    double faintest = shown.empty() ? 0.0 : shown.back()->magnitude;
+    disc_scale scale(brightest, std::isfinite(contents.limit) ? contents.limit : faintest,
+                     shown.size());
 
-void write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
-                     double magnitude_limit) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << page_width << "\" height=\""
         << page_height << "\" viewBox=\"0 0 " << page_width << ' ' << page_height << "\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#05070d\"/>\n"
-        << "<ellipse id=\"sky\" cx=\"" << sky_cx << "\" cy=\"" << sky_cy << "\" rx=\"" << sky_rx
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#05070d\"/>\n";
+    write_caption(out, settings, contents);
+    out << "<ellipse id=\"sky\" cx=\"" << sky_cx << "\" cy=\"" << sky_cy << "\" rx=\"" << sky_rx
         << "\" ry=\"" << sky_ry << "\" fill=\"#0b1020\" stroke=\"#5a6a8a\" stroke-width=\"2\"/>\n";
     write_grid(out);
 
     // Faint stars first, a whole magnitude at a time, so that bright ones are
     // drawn over them; within a magnitude one group per class keeps each
     // disc's markup short.
-    std::vector<const orvane_star *> shown;
-    for (const orvane_star &star : stars) {
-        if (star.magnitude < magnitude_limit && star.magnitude != stars_sao::unknown_magnitude) {
-            shown.push_back(&star);
-        }
-    }
     auto group_of = [](const orvane_star *star) { return class_group(star->spectral_class); };
     std::stable_sort(shown.begin(), shown.end(), [&](const orvane_star *a, const orvane_star *b) {
         double faint_a = std::floor(a->magnitude), faint_b = std::floor(b->magnitude);
@@ -183,11 +316,13 @@ void write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
         }
         pixel p = to_page(hammer_aitoff(star->ra, star->dec));
         out << "<circle cx=\"" << number(p.x, 2) << "\" cy=\"" << number(p.y, 2) << "\" r=\""
-            << number(disc_radius(star->magnitude), 2) << "\"/>\n";
+            << number(scale.radius(star->magnitude), 2) << "\"/>\n";
     }
     out << (group_open ? "</g>\n" : "") << "</g>\n";
-    write_legend(out);
+    write_grid_labels(out);
+    write_legend(out, scale, brightest, shown.empty() ? brightest - 1 : faintest);
     out << "</svg>\n";
+    return contents;
 }
 
 } // namespace stars_probe

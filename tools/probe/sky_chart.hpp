@@ -3,8 +3,11 @@
 // projection, right ascension increasing to the left as on a sky map.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 
 #include "orvane_stars_table.h"
 
@@ -19,13 +22,33 @@ struct chart_point {
 // is the centre; right ascension 0 h runs down both edges.
 chart_point hammer_aitoff(double ra_degrees, double dec_degrees);
 
-// The chart's disc radius for a magnitude, in pixels: its area grows with
-// the star's brightness.
-double disc_radius(double magnitude);
+// The most stars the chart draws when no limit is given: about as many as
+// the eye sees on a dark night, few enough that the grid and its labels
+// stay readable between them.
+inline constexpr std::size_t readable_stars = 10'000;
 
-// Writes the chart of the stars brighter than `magnitude_limit` (unknown
-// magnitudes, 99.9, are never drawn).  The sky's outline is the ellipse
-// with id "sky", whose centre and radii give the projection's scale.
-void write_sky_chart(std::ostream &out, std::span<const orvane_star> stars, double magnitude_limit);
+struct chart_settings {
+    // Only stars brighter than this magnitude.  None: the brightest stars,
+    // up to the faintest magnitude that keeps them within readable_stars
+    // (every star when there are no more than that).
+    std::optional<double> magnitude_limit;
+    // The file that the stars came from, named in the caption.
+    std::string source;
+};
+
+// What the chart shows, as its caption says.
+struct chart_contents {
+    std::size_t drawn = 0;
+    std::size_t known = 0; // stars with a known magnitude (not 99.9)
+    double limit = 0;      // +infinity when every one of them is drawn
+};
+
+// Writes the chart: the sky's outline is the ellipse with id "sky", whose
+// centre and radii give the projection's scale; the stars are discs whose
+// area grows with their brightness, from the faintest drawn to the
+// brightest, coloured by spectral class; unknown magnitudes (99.9) are
+// never drawn.  A caption names the file, the stars drawn and the limit.
+chart_contents write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
+                               const chart_settings &settings);
 
 } // namespace stars_probe
