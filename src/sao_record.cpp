@@ -161,12 +161,33 @@ field_text line_field(const char *record, std::size_t length, column_span span) 
     star.spectral_subclass = subclass;
 }
 
-table_decoder table_decoder_for_this_processor() noexcept {
+namespace {
+
+bool every_processor() noexcept {
+    return true;
+}
+
+constexpr decoder_path paths[] = {
 #if STARS_SAO_X86_PATHS
-    return avx2_usable() ? decode_table_avx2 : decode_table_baseline;
-#else
-    return decode_table_portable;
+    {"avx2", decode_table_avx2, avx2_usable},
+    {"baseline", decode_table_baseline, every_processor},
 #endif
+    {"portable", decode_table_portable, every_processor},
+};
+
+} // namespace
+
+decoder_path_list decoder_paths() noexcept {
+    return {paths, paths + sizeof paths / sizeof paths[0]};
+}
+
+table_decoder table_decoder_for_this_processor() noexcept {
+    for (const decoder_path &path : paths) {
+        if (path.usable()) {
+            return path.decode;
+        }
+    }
+    return decode_table_portable; // not reached: the portable path runs everywhere
 }
 
 } // namespace stars_sao

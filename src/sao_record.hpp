@@ -74,9 +74,29 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
 using table_decoder = bool (*)(const char *records, std::size_t bytes, std::size_t count,
                                std::size_t stride, orvane_star *stars) noexcept;
 
-// The fastest table decoder that this processor and its operating system
-// run: on x86 asked of the processor on every call (no state is kept),
-// elsewhere the portable one.
+// A path of the decoder: its name, its table decoder, and whether this
+// processor and its operating system run it.
+struct decoder_path {
+    const char *name;
+    table_decoder decode;
+    bool (*usable)() noexcept;
+};
+
+// Every path that this target is built with, fastest first: on x86 AVX2,
+// then the baseline (SSE2), then the portable one; elsewhere the portable
+// one alone.  The module takes the first usable one; the tests, the fuzz
+// target and the cross-build check hold every usable one to the same
+// answers, so that a new path is one more entry here.
+struct decoder_path_list {
+    const decoder_path *begin_;
+    const decoder_path *end_;
+    const decoder_path *begin() const noexcept { return begin_; }
+    const decoder_path *end() const noexcept { return end_; }
+};
+decoder_path_list decoder_paths() noexcept;
+
+// The first usable path's table decoder, asked of the processor on every
+// call (no state is kept).
 table_decoder table_decoder_for_this_processor() noexcept;
 
 } // namespace stars_sao

@@ -24,33 +24,19 @@
 #include "cpu_features.hpp"
 #endif
 
+namespace stars_sao {
+// gtest's name for a path in its messages (found by argument lookup).
+void PrintTo(const decoder_path &path, std::ostream *out) {
+    *out << path.name;
+}
+} // namespace stars_sao
+
 namespace {
 
 using sao_catalogue::catalogue_record;
 using sao_catalogue::field;
 
-struct decoder_path {
-    const char *name;
-    stars_sao::table_decoder decode;
-    bool (*usable)() noexcept;
-};
-
-// gtest's name for a path in its messages.
-void PrintTo(const decoder_path &path, std::ostream *out) {
-    *out << path.name;
-}
-
-bool every_processor() noexcept {
-    return true;
-}
-
-const decoder_path paths[] = {
-    {"portable", stars_sao::decode_table_portable, every_processor},
-#if STARS_SAO_X86_PATHS
-    {"baseline", stars_sao::decode_table_baseline, every_processor},
-    {"avx2", stars_sao::decode_table_avx2, stars_sao::avx2_usable},
-#endif
-};
+using stars_sao::decoder_path;
 
 // A table of `count` stars, every byte 0x5A until the decoder writes it,
 // at a 64-byte boundary or 8 bytes past one (where the decoders take
@@ -348,7 +334,10 @@ std::string path_name(const testing::TestParamInfo<decoder_path> &path) {
     return path.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, TableDecoder, testing::ValuesIn(paths), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, TableDecoder,
+                         testing::ValuesIn(stars_sao::decoder_paths().begin(),
+                                           stars_sao::decoder_paths().end()),
+                         path_name);
 
 #if STARS_SAO_X86_PATHS
 // The processor's own answer, asked as the module asks it, agrees with the

@@ -27,9 +27,6 @@
 #include "foreign_files.hpp"
 #include "orvane_stars_table.h"
 #include "sao_record.hpp"
-#if STARS_SAO_X86_PATHS
-#include "cpu_features.hpp"
-#endif
 #include "scratch_directory.hpp"
 #include "stars_module.hpp"
 
@@ -87,20 +84,9 @@ int main(int argc, char **argv) {
     // module never forces one: each must give the module's table exactly, so
     // that equal dumps of the builds mean equal bits from every path.
     const std::string bytes = sao_catalogue::catalogue_bytes(records);
-    struct path {
-        const char *name;
-        stars_sao::table_decoder decode;
-        bool runs_here;
-    } paths[] = {
-        {"portable", stars_sao::decode_table_portable, true},
-#if STARS_SAO_X86_PATHS
-        {"baseline", stars_sao::decode_table_baseline, true},
-        {"avx2", stars_sao::decode_table_avx2, stars_sao::avx2_usable()},
-#endif
-    };
     bool paths_agree = true;
-    for (const path &p : paths) {
-        if (!p.runs_here) {
+    for (const stars_sao::decoder_path &p : stars_sao::decoder_paths()) {
+        if (!p.usable()) {
             std::fprintf(stderr, "table_dump: the %s path does not run on this processor\n",
                          p.name);
             continue;
@@ -128,8 +114,7 @@ int main(int argc, char **argv) {
         for (char c : outcome.output) {
             output += c == '\n' ? std::string("\\n") : std::string(1, c);
         }
-        std::printf("%s: %" PRId32 " \"%s\"\n", file.what.c_str(), outcome.result,
-                    output.c_str());
+        std::printf("%s: %" PRId32 " \"%s\"\n", file.what.c_str(), outcome.result, output.c_str());
     }
     return paths_agree && count == static_cast<std::int32_t>(records.size()) ? 0 : 1;
 }

@@ -12,11 +12,11 @@
 // reading decodes that record's bytes on their own, bit for bit, through the
 // C library's conversions in the "C" locale (so no field depends on any other
 // record); the reserved bytes are zero; the header holds the name and the
-// epoch.  The same records then go through each path of the decoder on its
-// own (the portable path; on x86 also the baseline and, where this
-// processor runs it, AVX2), into tables
-// that take streaming stores and tables that take ordinary ones, with the
-// same properties.  A failed property aborts.
+// epoch.  The same records then go through each usable path of the
+// decoder's list on its own (the portable path; on x86 also the baseline
+// and, where this processor runs it, AVX2), into tables that take
+// streaming stores and tables that take ordinary ones, with the same
+// properties.  A failed property aborts.
 //
 // Built with libFuzzer (clang, -fsanitize=fuzzer) and, for replaying the
 // committed corpus in every build, with replay_main.cpp.
@@ -35,9 +35,6 @@
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
 #include "scratch_directory.hpp"
-#if STARS_SAO_X86_PATHS
-#include "cpu_features.hpp"
-#endif
 
 namespace {
 
@@ -81,24 +78,14 @@ void check_star(const orvane_star &star, const orvane_star &expected, std::size_
 // byte poisoned first.
 void check_decoder_paths(const std::string &bytes, std::size_t stride, std::size_t count,
                          const orvane_star *expected) {
-    struct path {
-        stars_sao::table_decoder decode;
-        bool usable;
-    } paths[] = {
-        {stars_sao::decode_table_portable, true},
-#if STARS_SAO_X86_PATHS
-        {stars_sao::decode_table_baseline, true},
-        {stars_sao::decode_table_avx2, stars_sao::avx2_usable()},
-#endif
-    };
     std::size_t size = count * sizeof(orvane_star);
     auto *block = static_cast<unsigned char *>(std::malloc(size + 24));
     if (block == nullptr)
         property_failed("no memory for a table", 0);
     unsigned char *aligned = block + (16 - reinterpret_cast<std::uintptr_t>(block) % 16) % 16;
-    for (const path &p : paths) {
+    for (const stars_sao::decoder_path &p : stars_sao::decoder_paths()) {
         for (unsigned char *at : {aligned, aligned + 8}) {
-            if (!p.usable)
+            if (!p.usable())
                 continue;
             std::memset(block, 0x5A, size + 24);
             auto *stars = reinterpret_cast<orvane_star *>(at);
