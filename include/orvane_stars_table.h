@@ -151,6 +151,11 @@ typedef struct orvane_stars_table {
  * finds with GetProcAddress(GetModuleHandleA("msvcrt.dll"), "free").
  * Whatever `stars` held before is overwritten, not released.
  *
+ * Floating point: the stars are the same bits whatever floating-point
+ * environment the calling thread has (rounding direction, flush-to-zero,
+ * x87 precision, unmasked exceptions, raised flags); the call works in the
+ * default environment and leaves the thread's exactly as it found it.
+ *
  * Threading: no state is kept between calls; calls on different headers may
  * run on any threads at the same time.  Two calls on one header at once are
  * not supported.  A call waits, as any open does, while another program
