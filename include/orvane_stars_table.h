@@ -158,11 +158,11 @@ typedef struct orvane_stars_table {
  *                       not read;
  *   "SAO memory Error"  memory for the call cannot be allocated.
  *
- * Floating point: the stars are the same bits whatever the host's
- * floating-point environment (rounding mode, flush-to-zero, unmasked
- * exceptions, x87 precision); the call works in the default environment
- * and gives the host's back exactly as it was, its exception flags
- * included, on every return.
+ * Floating point: the stars are the same bits whatever floating-point
+ * environment the calling thread has (rounding direction, flush-to-zero,
+ * x87 precision, unmasked exceptions, raised flags); the call works in the
+ * default environment and, on every return, failures included, leaves the
+ * thread's exactly as it found it, its exception flags included.
  *
  * Ownership: *table is the host's throughout.  Whenever the call writes
  * `stars` (every success, an empty catalogue included), it receives one new

@@ -12,6 +12,7 @@
 #endif
 
 #include "catalogue_file.hpp"
+#include "float_environment.hpp"
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
 #include "sao_record.hpp"
@@ -162,6 +163,7 @@ decoding decode_all(stars_sao::catalogue_file &file, char *block, std::size_t bl
 
 extern "C" ORVANE_STARS_EXPORT std::int32_t ORVANE_STARS_CALL
 orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
+    const stars_sao::float_environment_guard float_environment; // the host's, back at every return
     if (table == nullptr || directory == nullptr) {
         report(open_error);
         return 0;
