@@ -4,15 +4,12 @@
 // then hand the table over.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#if !defined(_WIN32)
-#include <cwchar>
-#endif
 
 #include "catalogue_file.hpp"
 #include "float_environment.hpp"
+#include "message_line.hpp"
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
 #include "sao_record.hpp"
@@ -20,33 +17,15 @@
 
 namespace {
 
+using stars_sao::format_error;
 using stars_sao::line_end_column;
+using stars_sao::memory_error;
+using stars_sao::open_error;
+using stars_sao::read_error;
 using stars_sao::record_length;
+using stars_sao::report;
 
 constexpr char catalogue_file_name[] = "SAO";
-
-// The one line a failed call prints, in both orientations of a stream.
-struct message {
-    const char *narrow;
-    const wchar_t *wide;
-};
-constexpr message open_error{"SAO open Error", L"SAO open Error\n"};
-constexpr message memory_error{"SAO memory Error", L"SAO memory Error\n"};
-constexpr message read_error{"SAO read Error", L"SAO read Error\n"};
-constexpr message format_error{"SAO format Error", L"SAO format Error\n"};
-
-// The line goes out in the orientation the host's standard output has: a
-// host that has written to it with wprintf has made it wide, and glibc then
-// drops whatever puts would write.
-void report(const message &line) noexcept {
-#if !defined(_WIN32)
-    if (std::fwide(stdout, 0) > 0) {
-        std::fputws(line.wide, stdout);
-        return;
-    }
-#endif
-    std::puts(line.narrow);
-}
 
 // Records decoded per read: about 205 KiB of file, so the work buffer stays
 // far below 1 MiB whatever the catalogue's size, and is on the heap, not on

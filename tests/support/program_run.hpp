@@ -12,6 +12,14 @@ struct program_result {
     int exit_status; // -1 when the program did not exit normally
     std::string out;
     std::string err;
+    int signal = 0; // POSIX: the signal that ended the program, 0 when it exited
+};
+
+// Where the program's standard output goes.
+enum class output_target {
+    file,        // a file, read into program_result::out after the program ends
+    pipe,        // a pipe, read to its end (every writer gone) into program_result::out
+    closed_pipe, // a pipe whose reading end is closed before the program starts
 };
 
 // How the program's process is set up besides its arguments.
@@ -22,6 +30,8 @@ struct run_settings {
     // Standard output a device where every write fails: /dev/full on
     // Linux, a pipe whose reading end is closed on Windows.
     bool output_fails = false;
+    // Where standard output goes when it is not made to fail.
+    output_target output = output_target::file;
     // The largest file the program may write, in bytes (RLIMIT_FSIZE, the
     // shell's ulimit -f); 0 for no limit.  POSIX only.
     std::uint64_t file_size_limit = 0;

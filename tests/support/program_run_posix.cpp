@@ -41,6 +41,23 @@ program_result run_program(const std::string &program, const std::vector<std::st
     if (input_descriptor < 0 || (settings.output_fails && full_descriptor < 0)) {
         throw std::runtime_error("cannot open the program's standard input or /dev/full");
     }
+    // A pipe as standard output: the child gets its writing end.  Its
+    // reading end is read here until every writer has gone, or, for a pipe
+    // that nobody reads, closed before the child starts.
+    const bool piped = !settings.output_fails && settings.output != output_target::file;
+    int output_pipe[2] = {-1, -1};
+    if (piped) {
+        if (::pipe2(output_pipe, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create a pipe for the program's standard output");
+        }
+        if (settings.output == output_target::closed_pipe) {
+            ::close(output_pipe[0]);
+            output_pipe[0] = -1;
+        }
+    }
+    int output_descriptor = settings.output_fails ? full_descriptor
+                            : piped               ? output_pipe[1]
+                                                  : fileno(out);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments) {
@@ -55,7 +72,7 @@ program_result run_program(const std::string &program, const std::vector<std::st
     if (child == 0) {
         // Only async-signal-safe calls from here to exec.
         ::dup2(input_descriptor, STDIN_FILENO);
-        ::dup2(settings.output_fails ? full_descriptor : fileno(out), STDOUT_FILENO);
+        ::dup2(output_descriptor, STDOUT_FILENO);
         ::dup2(fileno(err), STDERR_FILENO);
         if (settings.file_size_limit != 0) {
             rlimit limit{static_cast<rlim_t>(settings.file_size_limit),
@@ -69,11 +86,28 @@ program_result run_program(const std::string &program, const std::vector<std::st
     if (full_descriptor >= 0) {
         ::close(full_descriptor);
     }
+    if (output_pipe[1] >= 0) {
+        ::close(output_pipe[1]);
+    }
+    std::string through_pipe;
+    if (output_pipe[0] >= 0) {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::read(output_pipe[0], buffer, sizeof buffer);
+            if (n > 0) {
+                through_pipe.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        ::close(output_pipe[0]);
+    }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    program_result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_all(out),
-                          read_all(err)};
+    program_result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                          piped ? through_pipe : read_all(out), read_all(err),
+                          WIFSIGNALED(status) ? WTERMSIG(status) : 0};
     std::fclose(out);
     std::fclose(err);
     return result;

@@ -102,14 +102,22 @@ program_result run_program(const std::string &program, const std::vector<std::st
         throw std::runtime_error("cannot open the program's standard input " +
                                  std::string(input_name));
     }
-    // A pipe that nobody reads: the reading end is closed before the start.
-    HANDLE failing_output = INVALID_HANDLE_VALUE;
-    if (settings.output_fails) {
-        HANDLE reading = INVALID_HANDLE_VALUE;
-        if (!CreatePipe(&reading, &failing_output, &inherited, 0)) {
+    // A pipe as standard output: the child inherits its writing end.  Its
+    // reading end stays here, read until every writer has gone, or, for a
+    // pipe that nobody reads, is closed before the start.
+    const bool piped = settings.output_fails || settings.output != output_target::file;
+    HANDLE pipe_reading = INVALID_HANDLE_VALUE;
+    HANDLE pipe_writing = INVALID_HANDLE_VALUE;
+    if (piped) {
+        if (!CreatePipe(&pipe_reading, &pipe_writing, &inherited, 0)) {
             throw std::runtime_error("cannot create a pipe");
         }
-        CloseHandle(reading);
+        if (settings.output_fails || settings.output == output_target::closed_pipe) {
+            CloseHandle(pipe_reading);
+            pipe_reading = INVALID_HANDLE_VALUE;
+        } else {
+            SetHandleInformation(pipe_reading, HANDLE_FLAG_INHERIT, 0);
+        }
     }
 
     std::string command_line = quoted(program);
@@ -123,7 +131,7 @@ program_result run_program(const std::string &program, const std::vector<std::st
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input;
-        startup.hStdOutput = settings.output_fails ? failing_output : out.handle();
+        startup.hStdOutput = piped ? pipe_writing : out.handle();
         startup.hStdError = err.handle();
         std::wstring wide_program = wide(program);
         std::wstring wide_line = wide(command_line);
@@ -134,25 +142,35 @@ program_result run_program(const std::string &program, const std::vector<std::st
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input;
-        startup.hStdOutput = settings.output_fails ? failing_output : out.handle();
+        startup.hStdOutput = piped ? pipe_writing : out.handle();
         startup.hStdError = err.handle();
         started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
                                  nullptr, nullptr, &startup, &process);
     }
+    DWORD start_error = started ? 0 : GetLastError();
     CloseHandle(input);
-    if (failing_output != INVALID_HANDLE_VALUE) {
-        CloseHandle(failing_output);
+    if (pipe_writing != INVALID_HANDLE_VALUE) {
+        CloseHandle(pipe_writing);
+    }
+    std::string through_pipe;
+    if (pipe_reading != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD n = 0;
+        while (started && ReadFile(pipe_reading, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+            through_pipe.append(buffer, n);
+        }
+        CloseHandle(pipe_reading);
     }
     if (!started) {
         throw std::runtime_error("cannot run " + program + ": error " +
-                                 std::to_string(GetLastError()));
+                                 std::to_string(start_error));
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return {static_cast<int>(status), out.text(), err.text()};
+    return {static_cast<int>(status), piped ? through_pipe : out.text(), err.text()};
 }
 
 } // namespace sao_test
