@@ -404,6 +404,10 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
         std::string bytes = catalogue;
         return bytes.erase(at, erase).insert(at, insert);
     };
+    std::string shorter_lines = catalogue.substr(0, 5 * 205);
+    for (std::size_t k = 5; k < 30; ++k) {
+        shorter_lines += catalogue.substr(k * 205, 190) + "\n";
+    }
     struct case_ {
         const char *what;
         std::string bytes;
@@ -428,6 +432,8 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
         {"a block pasted in", edited(11 * 205 + 90, 0, std::string(1000, '*').c_str()),
          "record 12: 1000 bytes added (its line is 1205 bytes, not 205): every record after it "
          "is shifted"},
+        {"lines of 190 columns after record 5", shorter_lines,
+         "record 6: 25 lines of other lengths (4775 bytes) to the end of the file"},
         {"a byte lost in the last record", edited(29 * 205 + 90, 1, ""),
          "record 30: a byte lost (its line is 204 bytes, not 205): it is the last record, and "
          "the module does not read it",
@@ -1146,8 +1152,10 @@ TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
 #if !defined(_WIN32)
     other_names.push_back("sao"); // Windows opens sao for SAO
 #endif
-    for (const char *name : other_names) {
-        fs::path folder = scratch.path() / (std::string("dir-") + name);
+    for (std::size_t k = 0; k < other_names.size(); ++k) {
+        const char *name = other_names[k];
+        // A folder of its own, whatever the case of the file system's names.
+        fs::path folder = scratch.path() / ("folder-" + std::to_string(k));
         fs::create_directory(folder);
         sao_catalogue::write_file(folder / name, catalogue);
         run = probe({"check", folder.string()});

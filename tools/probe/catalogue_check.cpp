@@ -312,7 +312,8 @@ private:
         if (lines > 1) {
             add(finding_kind::misplaced_line_end, number,
                 std::to_string(lines) + " lines of other lengths (" + std::to_string(length) +
-                    " bytes) before the records run on in step");
+                    " bytes) " +
+                    (last ? "to the end of the file" : "before the records run on in step"));
         } else if (length == 2 * stride_ - line_end_bytes) {
             add(finding_kind::misplaced_line_end, number,
                 "its line end lost: it and the next record run together in one line of " +
@@ -561,10 +562,10 @@ check_report check_catalogue(std::string_view bytes) {
             report.findings.push_back(
                 {finding_kind::trailing_bytes, 0,
                  text +
-                     (report.module_reads
-                          ? ": the module reads " + std::to_string(blank.size() / report.stride) +
-                                " stars of blank fields from them"
-                          : std::string(": the module takes them for records")) +
+                     (report.module_reads ? ": the module reads them as " +
+                                                std::to_string(blank.size() / report.stride) +
+                                                " whole records, stars of blank fields"
+                                          : std::string(": the module takes them for records")) +
                      "; stars-probe install drops them"});
         } else {
             report.findings.push_back({finding_kind::blank_lines_at_end, 0,

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
@@ -63,12 +64,37 @@ std::string catalogue_in(const std::string &directory) {
 // The names that a downloaded catalogue often has instead of SAO.
 constexpr const char *other_catalogue_names[] = {"sao", "SAO.dat", "sao.dat", "SAO.DAT"};
 
-// A file in `directory` under one of those names, if there is one.
+// Whether `listed`, a name in a directory, is `name`: in any case on
+// Windows, whose file names are so.
+bool same_name(const std::string &listed, std::string_view name) {
+#if defined(_WIN32)
+    return std::equal(listed.begin(), listed.end(), name.begin(), name.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+#else
+    return listed == name;
+#endif
+}
+
+// A file in `directory` under one of those names, if there is one, with
+// its name as the directory lists it (Windows finds SAO.dat for sao.dat).
 std::optional<std::string> misnamed_catalogue(const std::string &directory) {
+    std::vector<std::string> names;
+    try {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(directory, error), end;
+             !error && entry != end; entry.increment(error)) {
+            names.push_back(entry->path().filename().string());
+        }
+    } catch (const std::exception &) { // a name that the code page cannot spell
+    }
     for (const char *name : other_catalogue_names) {
-        std::string path = joined_path(directory, name);
-        if (path_exists(path) && !is_directory(path)) {
-            return path;
+        for (const std::string &listed : names) {
+            std::string path = joined_path(directory, listed);
+            if (same_name(listed, name) && !is_directory(path)) {
+                return path;
+            }
         }
     }
     return std::nullopt;
