@@ -113,24 +113,97 @@ protected:
     sao_test::scratch_directory scratch;
 };
 
+// The deleted record's star, of blank fields (at 0 h, 0 degrees, magnitude
+// 99.9, class other), is counted apart and left out of the ranges and the
+// classes; the star of unknown magnitude is counted as one.
 TEST_F(StarsProbe, SummaryShowsTheCallTheRangesTheClassesAndTheBrightest) {
     write({sao_catalogue::format_record({1, 5.0, "A0", 6 * hours, 30 * degrees}),
            sao_catalogue::format_record({2, 2.5, "K5", 18 * hours, -45 * degrees}),
            sao_catalogue::format_record({3, 8.0, "   ", 12 * hours, 0}),
-           sao_catalogue::format_record({4, 0, "", 0, 0, true})});
+           sao_catalogue::format_record({4, 0, "", 0, 0, true}),
+           sao_catalogue::format_record({5, 99.9, "K0", 9 * hours, 10 * degrees})});
     sao_test::program_result run = probe({"summary", directory(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_THAT(run.out,
-                HasSubstr("result: 4\ncount: 4\nname: \"SAO\"\nepoch: 2451545 (J2000.0)\n"));
-    EXPECT_THAT(run.out, HasSubstr("right ascension (degrees): 0 to 270\n"));
+    EXPECT_THAT(run.out, HasSubstr("result: 5\ncount: 5\nname: \"SAO\"\nepoch: 2451545 (J2000.0)\n"
+                                   "records flagged deleted: 1 (left out below)\n"));
+    EXPECT_THAT(run.out, HasSubstr("right ascension (degrees): 90 to 270\n"));
     EXPECT_THAT(run.out, HasSubstr("declination (degrees): -45 to 30\n"));
     EXPECT_THAT(run.out, HasSubstr("magnitude: 2.5 to 8\nunknown magnitude (99.9): 1\n"));
-    EXPECT_THAT(run.out, HasSubstr("spectral classes: B 0 A 1 F 0 G 0 K 1 M 0 other 2\n"));
+    EXPECT_THAT(run.out, HasSubstr("spectral classes: B 0 A 1 F 0 G 0 K 2 M 0 other 1\n"));
+    EXPECT_EQ(run.out.find("bytes after the last whole record"), std::string::npos) << run.out;
     std::string brightest = run.out.substr(run.out.find("brightest:"));
     EXPECT_LT(brightest.find("SAO      2"), brightest.find("SAO      1"));
     EXPECT_LT(brightest.find("SAO      1"), brightest.find("SAO      3"));
-    EXPECT_EQ(brightest.find("SAO      4"), std::string::npos) << "an unknown magnitude is no star";
+    EXPECT_EQ(brightest.find("SAO      4"), std::string::npos) << "a deleted record is no star";
+    EXPECT_EQ(brightest.find("SAO      5"), std::string::npos) << "an unknown magnitude is none";
+}
+
+// What summary cannot see in the table it sees in the file: the bytes
+// after the last whole record, which may be a star the module did not
+// read, or blank lines, which are none.
+TEST_F(StarsProbe, SummarySaysWhatTheBytesAfterTheLastRecordMayBe) {
+    std::string catalogue = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(8, 3));
+    const std::string missing =
+        "a star may be missing (stars-probe check " + directory() + " tells more)\n";
+    const std::string none = "blank lines or an end-of-file mark, no star\n";
+    struct case_ {
+        const char *what;
+        std::string bytes;
+        const char *count;
+        const char *after;
+        const std::string &what_they_are;
+    } cases[] = {
+        {"the last line feed lost", catalogue.substr(0, catalogue.size() - 1), "count: 7\n",
+         "bytes after the last whole record: 204, not read: ", missing},
+        {"part of a record", catalogue + catalogue.substr(0, 100), "count: 8\n",
+         "bytes after the last whole record: 100, not read: ", missing},
+        {"blank lines", catalogue + "\n\n", "count: 8\n",
+         "bytes after the last whole record: 2, not read: ", none},
+        {"a Ctrl-Z", catalogue + "\x1a", "count: 8\n",
+         "bytes after the last whole record: 1, not read: ", none},
+    };
+    for (const case_ &c : cases) {
+        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_test::program_result run = probe({"summary", directory(), "--module", module_option()});
+        EXPECT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
+        EXPECT_THAT(run.out, HasSubstr(c.count)) << c.what;
+        EXPECT_THAT(run.out, HasSubstr(c.after + c.what_they_are)) << c.what << "\n" << run.out;
+    }
+}
+
+// summary and check count the catalogue's marks alike: the deleted records
+// apart, the unknown magnitudes, the stars of a class the code table does
+// not name; on a sample that has them all.
+TEST_F(StarsProbe, SummaryAndCheckCountTheSameThings) {
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(3000, 21);
+    for (std::size_t k : {10u, 500u, 2999u}) {
+        records[k] =
+            sao_catalogue::format_record({static_cast<std::int32_t>(k + 1), 0, "", 0, 0, true});
+    }
+    for (std::size_t k : {11u, 700u}) {
+        records[k].set(field::magnitude, "99.9");
+    }
+    write(records);
+    sao_test::program_result summary = probe({"summary", directory(), "--module", module_option()});
+    sao_test::program_result check = probe({"check", directory()});
+    ASSERT_EQ(summary.exit_status, 0) << summary.err;
+    ASSERT_EQ(check.exit_status, 0) << check.out;
+    // The number that `pattern` takes in `text`, 0 if none.
+    auto number = [](const std::string &text, const char *pattern) {
+        std::smatch found;
+        EXPECT_TRUE(std::regex_search(text, found, std::regex(pattern))) << pattern << "\n" << text;
+        return found.empty() ? 0ul : std::stoul(found[1].str());
+    };
+    std::size_t deleted = number(summary.out, R"(\nrecords flagged deleted: (\d+) )");
+    EXPECT_EQ(number(check.out, R"(\nrecords flagged deleted: (\d+) \(note\))"), deleted);
+    EXPECT_GE(deleted, 3u);
+    std::size_t unknown = number(summary.out, R"(\nunknown magnitude \(99\.9\): (\d+)\n)");
+    EXPECT_EQ(number(check.out, R"(\nunknown magnitudes \(99\.9\): (\d+) \(note\))"), unknown);
+    EXPECT_GE(unknown, 2u);
+    std::size_t other = number(summary.out, R"(\nspectral classes: B \d+ .* other (\d+)\n)");
+    EXPECT_EQ(number(check.out, R"(\(class other\): (\d+) \(note\))"), other);
+    EXPECT_GT(other, 30u);
 }
 
 // An empty file is an empty catalogue, not a failure.
@@ -238,60 +311,227 @@ TEST_F(StarsProbe, DumpNamesTheStarsAskedForThatAreNotThere) {
 }
 
 // A fixture for each kind of finding: the record, the columns, the kind.
+// The catalogue's own marks and spectral forms are notes, which leave the
+// file clean.  The report's first line is its verdict, and what it says of
+// the module is what the module does with the file.
 TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
+    struct fixture {
+        std::vector<catalogue_record> records;
+        std::string before, after; // bytes before the first record and after the last
+    };
     struct case_ {
         const char *what;
-        void (*damage)(std::vector<catalogue_record> &, std::string &);
+        void (*damage)(fixture &);
         const char *heading;
         const char *line;
         int exit_status = 1; // 0 for the catalogue's own marks, listed as notes
+        bool refused = false;
     } cases[] = {
-        {"bytes after the last record", [](auto &, std::string &bytes) { bytes += "12345"; },
+        {"bytes after the last record", [](fixture &f) { f.after += "12345"; },
          "bytes after the last whole record: 1\n", "5 bytes after record 6"},
-        {"line feed inside", [](auto &r, std::string &) { r[2].put(100, "\n"); },
+        {"line feed inside", [](fixture &f) { f.records[2].put(100, "\n"); },
          "records with a line feed inside: 1\n", "record 3: line feed in column 100"},
-        {"NUL inside", [](auto &r, std::string &) { r[1].put(82, std::string(1, '\0')); },
+        {"NUL inside", [](fixture &f) { f.records[1].put(82, std::string(1, '\0')); },
          "NUL bytes inside records: 1\n", "record 2: NUL byte in column 82"},
-        {"deleted", [](auto &r, std::string &) { r[4].put(7, "D"); },
+        {"deleted", [](fixture &f) { f.records[4].put(7, "D"); },
          "records flagged deleted: 1 (note)\n", "record 5: flagged deleted (column 7)", 0},
-        {"no number", [](auto &r, std::string &) { r[0].set(field::ra_minutes, "xx"); },
+        {"no number", [](fixture &f) { f.records[0].set(field::ra_minutes, "xx"); },
          "fields without a number: 1\n", "record 1: right ascension minutes (columns 153-154)"},
-        {"hours", [](auto &r, std::string &) { r[3].set(field::ra_hours, "24"); },
+        {"hours", [](fixture &f) { f.records[3].set(field::ra_hours, "24"); },
          "values out of range: 1\n", "record 4: right ascension hours 24 (columns 151-152)"},
-        {"seconds", [](auto &r, std::string &) { r[3].set(field::dec_seconds, "60.00"); },
+        {"seconds", [](fixture &f) { f.records[3].set(field::dec_seconds, "60.00"); },
          "values out of range: 1\n", "record 4: declination seconds 60 (columns 173-177)"},
-        {"degrees", [](auto &r, std::string &) { r[3].set(field::dec_degrees, "91"); },
+        {"degrees", [](fixture &f) { f.records[3].set(field::dec_degrees, "91"); },
          "values out of range: 1\n", "record 4: declination degrees 91 (columns 169-170)"},
-        {"magnitude", [](auto &r, std::string &) { r[5].set(field::magnitude, "20.5"); },
+        {"magnitude", [](fixture &f) { f.records[5].set(field::magnitude, "20.5"); },
          "values out of range: 1\n", "record 6: magnitude 20.5 (columns 81-84)"},
-        {"unknown magnitude", [](auto &r, std::string &) { r[5].set(field::magnitude, "99.9"); },
+        {"unknown magnitude", [](fixture &f) { f.records[5].set(field::magnitude, "99.9"); },
          "unknown magnitudes (99.9): 1 (note)\n",
          "record 6: magnitude 99.9 (columns 81-84): unknown", 0},
-        {"out of order",
-         [](auto &r, std::string &) { r[2].set(field::catalogue_number, "     9"); },
+        {"a letter in column 86", [](fixture &f) { f.records[1].put(85, "Ma "); },
+         "spectral types without a subclass digit (subclass 0): 1 (note)\n",
+         "record 2: spectral type \"Ma\" (columns 85-87): no digit in column 86, subclass 0", 0},
+        {"a letter alone", [](fixture &f) { f.records[0].put(85, "K  "); },
+         "spectral types without a subclass digit (subclass 0): 1 (note)\n",
+         "record 1: spectral type \"K\" (columns 85-87): no digit in column 86, subclass 0", 0},
+        {"a class not named", [](fixture &f) { f.records[2].put(85, "WN "); },
+         "spectral classes that the code table does not name (class other): 1 (note)\n",
+         "record 3: spectral type \"WN\" (columns 85-87): class other", 0},
+        {"a class not named, with a digit", [](fixture &f) { f.records[4].put(85, "O5 "); },
+         "spectral classes that the code table does not name (class other): 1 (note)\n",
+         "record 5: spectral type \"O5\" (columns 85-87): class other", 0},
+        {"a blank type", [](fixture &f) { f.records[3].put(85, "   "); },
+         "spectral classes that the code table does not name (class other): 1 (note)\n",
+         "record 4: spectral type blank (columns 85-87): class other", 0},
+        {"a subclass that is no letter", [](fixture &f) { f.records[1].put(85, "K+ "); },
+         "fields without a number: 1\n", "record 2: spectral subclass (column 86)"},
+        {"out of order", [](fixture &f) { f.records[2].set(field::catalogue_number, "     9"); },
          "catalogue numbers out of order: 1\n",
          "record 3: catalogue number 9 (columns 1-6), expected 3"},
+        {"a record repeated",
+         [](fixture &f) { f.records.insert(f.records.begin() + 2, f.records[1]); },
+         "catalogue numbers out of order: 1\n",
+         "record 3: catalogue number 2 (columns 1-6) again, as in the record before"},
+        {"a record missing", [](fixture &f) { f.records.erase(f.records.begin() + 3); },
+         "catalogue numbers missing: 1\n",
+         "record 4: catalogue number 5 (columns 1-6) after 3: number 4 missing"},
+        {"two records missing",
+         [](fixture &f) { f.records.erase(f.records.begin(), f.records.begin() + 2); },
+         "catalogue numbers missing: 1\n",
+         "record 1: catalogue number 3 (columns 1-6) in the first record: numbers 1-2 missing"},
+        {"blank lines at the end", [](fixture &f) { f.after += "\n\n"; },
+         "blank lines after the last record: 1 (note)\n",
+         "2 blank lines after record 6 (2 bytes), which the module does not read", 0},
+        {"a byte-order mark", [](fixture &f) { f.before = "\xEF\xBB\xBF"; },
+         "a UTF-8 byte-order mark before the first record: 1\n",
+         "the file starts with a UTF-8 byte-order mark (the 3 bytes EF BB BF)", 1, true},
     };
     for (const case_ &c : cases) {
-        std::vector<catalogue_record> records = sao_catalogue::synthetic_records(6, 1);
-        std::string extra;
-        c.damage(records, extra);
+        fixture f{sao_catalogue::synthetic_records(6, 1), "", ""};
+        for (catalogue_record &record : f.records) {
+            record.put(85, "K0 "); // no spectral note but the one a case makes
+        }
+        c.damage(f);
         sao_catalogue::write_file(scratch.catalogue(),
-                                  sao_catalogue::catalogue_bytes(records) + extra);
+                                  f.before + sao_catalogue::catalogue_bytes(f.records) + f.after);
         sao_test::program_result run = probe({"check", directory()});
         EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what;
         EXPECT_THAT(run.out, HasSubstr(c.line)) << c.what << "\n" << run.out;
+        std::string verdict = run.out.substr(0, run.out.find('\n'));
+        EXPECT_THAT(verdict, StartsWith(c.exit_status == 0 ? "clean: no findings, the module reads "
+                                                           : "not sound: "))
+            << c.what;
+        EXPECT_EQ(verdict.find("the module refuses") != std::string::npos, c.refused) << c.what;
+        EXPECT_EQ(run.out.find("text lines of"), std::string::npos) << c.what << "\n" << run.out;
+        // The module itself: summary has a table or names why there is none.
+        int summary = probe({"summary", directory(), "--module", module_option()}).exit_status;
+        EXPECT_EQ(summary, c.refused ? 2 : 0) << c.what;
     }
 }
 
+// The verdict first, then the notes: a sample of the catalogue's size has
+// thousands of them, every one normal.
 TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
     write(sao_catalogue::synthetic_records(50, 2));
     sao_test::program_result run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_THAT(run.out, StartsWith("clean: no findings, the module reads 50 stars from " +
+                                    scratch.catalogue().string()));
     EXPECT_THAT(run.out,
                 HasSubstr("records: 50 of 205 bytes, 0 bytes after the last whole record\n"));
-    EXPECT_THAT(run.out, HasSubstr("no findings: the file is clean\n"));
+
+    ASSERT_EQ(probe({"sample", directory(), "--count", "20000", "--force"}).exit_status, 0);
+    run = probe({"check", directory(), "--max", "2"});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_THAT(run.out, StartsWith("clean: no findings, the module reads 20000 stars from " +
+                                    scratch.catalogue().string() +
+                                    " (the notes below are normal in the catalogue)\n"));
+    for (const char *note : {"records flagged deleted: ", "unknown magnitudes (99.9): ",
+                             "spectral classes that the code table does not name (class other): ",
+                             "spectral types without a subclass digit (subclass 0): "}) {
+        std::size_t at = run.out.find(std::string("\n") + note);
+        ASSERT_NE(at, std::string::npos) << note << "\n" << run.out;
+        std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+        EXPECT_THAT(line, ::testing::EndsWith(" (note)")) << line;
+    }
+}
+
+// A byte lost or added shifts every record after it: check names the
+// record where they shift, once, and the first line says that the module
+// refuses the file.  summary, dump and chart, which get no table, say the
+// same in one line and name the command that tells more.
+TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
+    const std::string catalogue =
+        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(30, 14));
+    auto edited = [&](std::size_t at, std::size_t erase, const char *insert) {
+        std::string bytes = catalogue;
+        return bytes.erase(at, erase).insert(at, insert);
+    };
+    std::string shorter_lines = catalogue.substr(0, 5 * 205);
+    for (std::size_t k = 5; k < 30; ++k) {
+        shorter_lines += catalogue.substr(k * 205, 190) + "\n";
+    }
+    struct case_ {
+        const char *what;
+        std::string bytes;
+        const char *line;
+        bool refused = true;
+    } cases[] = {
+        {"a byte lost", edited(11 * 205 + 90, 1, ""),
+         "record 12: a byte lost (its line is 204 bytes, not 205): every record after it is "
+         "shifted"},
+        {"a byte added", edited(11 * 205 + 90, 0, "7"),
+         "record 12: a byte added (its line is 206 bytes, not 205): every record after it is "
+         "shifted"},
+        {"three bytes lost in the first record", edited(20, 3, ""),
+         "record 1: 3 bytes lost (its line is 202 bytes, not 205): every record after it is "
+         "shifted"},
+        {"a line of CR LF", edited(11 * 205 + 204, 0, "\r"),
+         "record 12: its line ends in CR LF (206 bytes, not 205: a carriage return added): every "
+         "record after it is shifted"},
+        {"a line end lost", edited(11 * 205 + 204, 1, ""),
+         "record 12: its line end lost: it and the next record run together in one line of 409 "
+         "bytes, and every record after them is shifted"},
+        {"a block pasted in", edited(11 * 205 + 90, 0, std::string(1000, '*').c_str()),
+         "record 12: 1000 bytes added (its line is 1205 bytes, not 205): every record after it "
+         "is shifted"},
+        {"lines of 190 columns after record 5", shorter_lines,
+         "record 6: 25 lines of other lengths (4775 bytes) to the end of the file"},
+        {"a byte lost in the last record", edited(29 * 205 + 90, 1, ""),
+         "record 30: a byte lost (its line is 204 bytes, not 205): it is the last record, and "
+         "the module does not read it",
+         false},
+    };
+    for (const case_ &c : cases) {
+        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_test::program_result run = probe({"check", directory()});
+        EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
+        EXPECT_THAT(run.out, StartsWith(c.refused ? "not sound: 1 finding; the module refuses "
+                                                  : "not sound: 1 finding; the module reads 29 "
+                                                    "stars from "))
+            << c.what << "\n"
+            << run.out;
+        EXPECT_THAT(run.out,
+                    HasSubstr("records that do not end where the layout puts the line end: 1\n  " +
+                              std::string(c.line) + "\n"))
+            << c.what << "\n"
+            << run.out;
+        EXPECT_EQ(run.out.find("catalogue numbers"), std::string::npos) << c.what << run.out;
+
+        std::string svg = (scratch.path() / "sky.svg").string();
+        for (std::vector<std::string> command :
+             {std::vector<std::string>{"summary", directory()},
+              std::vector<std::string>{"dump", directory()},
+              std::vector<std::string>{"chart", directory(), "-o", svg}}) {
+            command.insert(command.end(), {"--module", module_option()});
+            sao_test::program_result refused = probe(command);
+            if (!c.refused) {
+                EXPECT_EQ(refused.exit_status, 0) << c.what << ": " << command[0] << refused.err;
+                continue;
+            }
+            EXPECT_EQ(refused.exit_status, 2) << c.what << ": " << command[0];
+            EXPECT_EQ(refused.err, "stars-probe: the module cannot read " +
+                                       scratch.catalogue().string() + ": " + c.line +
+                                       "; stars-probe check " + directory() + " tells more\n")
+                << c.what << ": " << command[0];
+        }
+    }
+}
+
+// A record that is not there at all leaves the others in step: the module
+// reads the file, and check names the number missing, not every number
+// after it.
+TEST_F(StarsProbe, CheckNamesAMissingRecordByItsNumber) {
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(9000, 15);
+    records.erase(records.begin() + 6999);
+    write(records);
+    sao_test::program_result run = probe({"check", directory()});
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    EXPECT_THAT(run.out, StartsWith("not sound: 1 finding; the module reads 8999 stars from "));
+    EXPECT_THAT(run.out, HasSubstr("catalogue numbers missing: 1\n  record 7000: catalogue number "
+                                   "7001 (columns 1-6) after 6999: number 7000 missing\n"));
+    EXPECT_EQ(run.out.find("out of order"), std::string::npos) << run.out;
 }
 
 // A CR LF copy is read as the module reads it: 206-byte records, each
@@ -308,7 +548,7 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
     EXPECT_THAT(run.out, HasSubstr("lines ending in carriage return and line feed: 1 (note)\n"
                                    "  the lines end in carriage return and line feed"));
     EXPECT_THAT(run.out, HasSubstr("stars-probe install"));
-    EXPECT_THAT(run.out, HasSubstr("no findings: the file is clean"));
+    EXPECT_THAT(run.out, StartsWith("clean: no findings"));
 
     records[11].set(field::ra_minutes, "xx");
     sao_catalogue::write_file(scratch.catalogue(),
@@ -317,6 +557,19 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
     EXPECT_EQ(run.exit_status, 1) << run.out;
     EXPECT_THAT(run.out, HasSubstr("fields without a number: 1\n"
                                    "  record 12: right ascension minutes (columns 153-154)\n"));
+
+    // One line feed alone: the records after it are a byte early, which is
+    // one finding.
+    std::string bare = clean;
+    bare.erase(4 * 206 + 204, 1);
+    sao_catalogue::write_file(scratch.catalogue(), bare);
+    run = probe({"check", directory()});
+    EXPECT_EQ(run.exit_status, 1) << run.out;
+    EXPECT_THAT(run.out, StartsWith("not sound: 1 finding; the module refuses "));
+    EXPECT_THAT(run.out, HasSubstr("records that do not end where the layout puts the line end: 1\n"
+                                   "  record 5: its line ends in a line feed without the carriage "
+                                   "return (205 bytes, not 206): every record after it is "
+                                   "shifted\n"));
 }
 
 TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
@@ -557,8 +810,9 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
         {{"summary", (scratch.path() / "missing").string(), "--module", module_option()},
          "no such directory"},
         {{"dump", (scratch.path() / "empty").string(), "--module", module_option()},
-         "the catalogue could not be read"},
-        {{"check", (scratch.path() / "empty").string()}, "cannot read"},
+         "the module cannot read"},
+        {{"check", (scratch.path() / "empty").string()}, "there is no file SAO in"},
+        {{"check", (scratch.path() / "missing").string()}, "no such file or directory"},
         {{"sample", directory()}, "exists (it may be the real catalogue); --force replaces it"},
         {{"chart", directory(), "-o", (scratch.path() / "missing" / "sky.svg").string(), "--module",
           module_option()},
@@ -1111,12 +1365,57 @@ TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
 #endif
 }
 
+// check takes the directory, with or without its separator, or the file
+// itself; a directory whose catalogue has another name is told the one the
+// module looks for.
+TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
+    std::string catalogue =
+        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(12, 16));
+    write(sao_catalogue::synthetic_records(12, 16));
+    const std::string file = scratch.catalogue().string();
+    const std::string report_after_file_line =
+        "records: 12 of 205 bytes, 0 bytes after the last whole record\n";
+    for (const std::string &argument : {directory(), directory() + "/", file}) {
+        sao_test::program_result run = probe({"check", argument});
+        EXPECT_EQ(run.exit_status, 0) << argument << "\n" << run.err;
+        EXPECT_THAT(run.out, HasSubstr(report_after_file_line)) << argument;
+        EXPECT_EQ(run.out.find("name: "), std::string::npos) << argument;
+    }
+    fs::path downloaded = scratch.path() / "sao.dat";
+    sao_catalogue::write_file(downloaded, catalogue);
+    sao_test::program_result run = probe({"check", downloaded.string()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("name: the module reads only a file named SAO; stars-probe "
+                                   "install " +
+                                   downloaded.string() + " DIR installs this one as DIR/SAO\n"));
+
+    std::vector<const char *> other_names = {"SAO.dat", "sao.dat"};
+#if !defined(_WIN32)
+    other_names.push_back("sao"); // Windows opens sao for SAO
+#endif
+    for (std::size_t k = 0; k < other_names.size(); ++k) {
+        const char *name = other_names[k];
+        // A folder of its own, whatever the case of the file system's names.
+        fs::path folder = scratch.path() / ("folder-" + std::to_string(k));
+        fs::create_directory(folder);
+        sao_catalogue::write_file(folder / name, catalogue);
+        run = probe({"check", folder.string()});
+        EXPECT_EQ(run.exit_status, 2) << name;
+        EXPECT_EQ(run.err, "stars-probe: there is no file SAO in " + folder.string() +
+                               ", the name the module looks for; " + (folder / name).string() +
+                               " is there: stars-probe install " + (folder / name).string() + " " +
+                               folder.string() + " installs it as SAO\n")
+            << name;
+        run = probe({"summary", folder.string(), "--module", module_option()});
+        EXPECT_EQ(run.exit_status, 2) << name;
+        EXPECT_THAT(run.err, HasSubstr((folder / name).string() + " is there")) << run.err;
+    }
+}
+
 // check says what a file is when it is not the catalogue, and which command
 // makes one of it.
 TEST_F(StarsProbe, CheckNamesWhatAFileIsInsteadOfTheCatalogue) {
     std::string catalogue = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(20, 6));
-    std::string shifted = catalogue;
-    shifted.erase(2 * 205 + 50, 1); // record 3 is a column short
     struct case_ {
         const char *what;
         std::string bytes;
@@ -1135,10 +1434,6 @@ TEST_F(StarsProbe, CheckNamesWhatAFileIsInsteadOfTheCatalogue) {
         {"a record without its line feed", catalogue.substr(0, 204), "no whole record: 1\n",
          "the file holds 204 bytes, not one whole record (205 bytes: 204 columns and a line "
          "feed); the last record without its line end, which stars-probe install adds"},
-        {"a record a column short", shifted,
-         "records whose line does not end in column 205 (a record of another length puts the "
-         "ones after it out of step): 17\n",
-         "  record 3: no line feed in column 205\n  record 4: no line feed in column 205\n"},
     };
     for (const case_ &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), c.bytes);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue_writer.hpp"
@@ -243,6 +246,53 @@ TEST(SaoRecord, ARunOfRecordsDecodesAsEachRecordOnItsOwn) {
             }
         }
     }
+}
+
+// The synthetic catalogue's spectral types are the real catalogue's forms,
+// each about as often as there: a letter in column 86 in about one record
+// in ten, blank types and letters alone in some in a hundred, the classes
+// the code table does not name now and then.  The decoder gives each its
+// defined values: subclass 0 where column 86 holds no digit, class other
+// where column 85 holds none of B, A, F, G, K, M.
+TEST(SaoRecord, TheSyntheticCatalogueHasTheRealCataloguesSpectralForms) {
+    constexpr std::size_t records = 50'000;
+    std::map<std::string, std::size_t> types;
+    std::size_t letter_in_86 = 0, letter_alone = 0, blank = 0, unnamed = 0, written = 0;
+    for (std::size_t i = 0; i < records; ++i) {
+        sao_catalogue::star_entry star = sao_catalogue::synthetic_star(i, 1);
+        if (star.deleted) {
+            continue;
+        }
+        ++written;
+        std::string columns = sao_catalogue::format_record(star).bytes().substr(84, 3);
+        std::string type = columns.substr(0, columns.find_last_not_of(' ') + 1);
+        ++types[type];
+        orvane_star decoded_star = decoded(sao_catalogue::format_record(star));
+        const char c85 = columns[0], c86 = columns[1];
+        const bool digit = c86 >= '0' && c86 <= '9';
+        EXPECT_EQ(decoded_star.spectral_subclass, digit ? c86 - '0' : 0) << type;
+        if (std::string_view("BAFGKM").find(c85) == std::string_view::npos) {
+            EXPECT_EQ(decoded_star.spectral_class, ORVANE_SPECTRAL_OTHER) << type;
+            ++unnamed;
+        }
+        letter_in_86 += std::isalpha(static_cast<unsigned char>(c86)) != 0;
+        letter_alone += c85 != ' ' && c86 == ' ';
+        blank += type.empty();
+    }
+    for (const char *form : {"K0", "A2", "B9p", "K", "A", "M", "",  "Ap", "Am", "Ma", "Mb",
+                             "Mc", "Md", "Oe",  "O", "R", "N", "S", "C",  "WC", "WN"}) {
+        EXPECT_GT(types[form], 0u) << "no spectral type \"" << form << "\"";
+    }
+    auto share = [&](std::size_t count) {
+        return static_cast<double>(count) / static_cast<double>(written);
+    };
+    EXPECT_GT(share(types["K0"]), 0.1) << "K0, the commonest type";
+    EXPECT_GT(share(letter_in_86), 0.05);
+    EXPECT_LT(share(letter_in_86), 0.15);
+    EXPECT_GT(share(letter_alone), 0.02);
+    EXPECT_GT(share(blank), 0.02);
+    EXPECT_GT(share(unnamed), 0.03) << "the blank types and the classes not named";
+    EXPECT_LT(share(unnamed), 0.1);
 }
 
 // Whole records of random field texts, decoded as the plain reading does.

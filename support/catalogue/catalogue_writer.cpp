@@ -159,6 +159,57 @@ catalogue_record format_record(const star_entry &star) {
     return record;
 }
 
+namespace {
+
+// The spectral types of a synthetic catalogue, in the forms of the Henry
+// Draper system as the catalogue's sources gave them (columns 85-87):
+// mostly a class letter and a
+// digit, K0 the commonest; a peculiar or emission mark in column 87 (B9p,
+// B5e); a class letter alone; a letter in column 86 where the digit would
+// be (Ap, Am, Ma, Mb, Mc, Md, Oe); classes that the header's code table
+// does not name (O, R, N, S, C, WC, WN); and blank types.  Each comes as
+// often as its weight against the sum of them all (about 11,600): about one
+// star in eleven has a letter in column 86, one in twenty-three a blank type.
+struct spectral_form {
+    const char *type;
+    unsigned weight;
+};
+
+constexpr spectral_form spectral_forms[] = {
+    {"K0", 1900}, {"K2", 500}, {"K5", 600}, {"K1", 100}, {"K3", 100}, {"K4", 50},  {"K7", 50},
+    {"A0", 1000}, {"A2", 350}, {"A3", 250}, {"A5", 250}, {"A7", 50},  {"F0", 350}, {"F2", 250},
+    {"F5", 500},  {"F8", 350}, {"F6", 50},  {"F7", 50},  {"G0", 500}, {"G5", 650}, {"G8", 150},
+    {"G2", 50},   {"B9", 350}, {"B8", 300}, {"B5", 150}, {"B3", 100}, {"B2", 50},  {"B1", 30},
+    {"B0", 30},   {"M0", 80},  {"M2", 40},  {"M3", 30},  {"B9p", 20}, {"B8p", 15}, {"A2p", 15},
+    {"A0p", 15},  {"F5p", 5},  {"B5e", 10}, {"B3e", 5},  {"K", 200},  {"A", 100},  {"F", 80},
+    {"G", 100},   {"B", 40},   {"M", 100},  {"Ma", 350}, {"Mb", 300}, {"Mc", 80},  {"Md", 60},
+    {"Ap", 180},  {"Am", 60},  {"Oe", 20},  {"Bp", 10},  {"O", 15},   {"O5", 10},  {"O9", 10},
+    {"R", 15},    {"R5", 5},   {"N", 20},   {"S", 10},   {"C", 5},    {"WC", 3},   {"WN", 3},
+    {"", 500},
+};
+
+constexpr unsigned spectral_weights = [] {
+    unsigned total = 0;
+    for (const spectral_form &form : spectral_forms) {
+        total += form.weight;
+    }
+    return total;
+}();
+
+// The type that `draw` (any number) picks, each type as often as its weight says.
+std::string spectral_type_for(std::uint64_t draw) {
+    auto place = static_cast<unsigned>(draw % spectral_weights);
+    for (const spectral_form &form : spectral_forms) {
+        if (place < form.weight) {
+            return form.type;
+        }
+        place -= form.weight;
+    }
+    return "";
+}
+
+} // namespace
+
 star_entry synthetic_star(std::size_t index, std::uint64_t seed, padding pad) {
     std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + index);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -173,10 +224,7 @@ star_entry synthetic_star(std::size_t index, std::uint64_t seed, padding pad) {
     // magnitude as in the one before, up to the catalogue's limit near 11.
     double magnitude = 11.0 + std::log(1.0 - unit(random)) / std::log(2.5);
     star.magnitude = std::round(std::clamp(magnitude, -1.4, 12.9) * 10.0) / 10.0;
-    static constexpr const char *types[] = {"B", "A", "A", "F", "F", "G", "G", "K",
-                                            "K", "K", "M", "O", "C", "S", "N", " "};
-    const char *type = types[random() % std::size(types)];
-    star.spectral_type = type[0] == ' ' ? "   " : std::string(type) + char('0' + random() % 10);
+    star.spectral_type = spectral_type_for(random());
     // Drawn after the star's own values, so that they stay what they were
     // before there was more to draw.
     if (unit(random) < 0.001) {

@@ -108,8 +108,11 @@ catalogue_record format_record(const star_entry &star);
 // A plausible star for record `index` (0-based) of a synthetic catalogue,
 // the same for the same seed: about one in a thousand deleted (every field
 // but the number blank), about one in a thousand of unknown magnitude
-// (99.9), a blank spectral type (class and subclass) now and then, and the
-// numeric fields padded as `pad` says.  The padding changes the star's
+// (99.9), the catalogue's spectral types in their real forms and about as
+// often as it has them (a letter and a digit, K0 the commonest; B9p; a
+// letter alone; a letter in column 86: Ap, Am, Ma, Mb, Mc, Md, Oe; the
+// classes the header's code table does not name: O, R, N, S, C, WC, WN;
+// blank), and the numeric fields padded as `pad` says.  The padding changes the star's
 // padding alone: the same seed gives the same stars whatever `pad` is.
 // SYNTHETIC: not the real catalogue's stars.
 star_entry synthetic_star(std::size_t index, std::uint64_t seed, padding pad = padding::mixed);

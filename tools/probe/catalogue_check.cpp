@@ -15,7 +15,10 @@ namespace stars_probe {
 namespace {
 
 using stars_sao::column_span;
+using stars_sao::crlf_record_length;
 using stars_sao::field_text;
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 std::string columns_text(column_span span) {
     char text[32];
@@ -32,6 +35,11 @@ std::string number_text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+// "a byte", "3 bytes".
+std::string bytes_text(std::size_t count) {
+    return count == 1 ? std::string("a byte") : std::to_string(count) + " bytes";
 }
 
 struct numeric_field {
@@ -52,21 +60,70 @@ constexpr numeric_field numeric_fields[] = {
     {"declination seconds", stars_sao::dec_seconds_columns, 0.0, 60.0, false},
 };
 
+// Whether the record at `record` ends in its layout's line end: a line feed
+// in its last byte, and for CR LF records a carriage return before it.
+bool ends_in_line_end(const char *record, std::size_t stride) {
+    return record[stride - 1] == '\n' &&
+           (stride != crlf_record_length || record[stride - 2] == '\r');
+}
+
+// Whether the module reads `bytes` (and does not refuse them with "SAO
+// format Error"): a file of no whole record without a line feed, or whole
+// records that each end in the line end of the first one's layout.
+bool module_reads(std::string_view bytes) {
+    if (bytes.size() < stars_sao::record_length) {
+        return bytes.find('\n') == std::string_view::npos;
+    }
+    std::size_t available = bytes.size() > stars_sao::line_end_column + 1 ? 2 : 1;
+    std::size_t stride = stars_sao::record_stride(
+        stars_sao::recognise_layout(bytes.data() + stars_sao::line_end_column, available));
+    if (stride == 0) {
+        return false;
+    }
+    for (std::size_t at = 0; at + stride <= bytes.size(); at += stride) {
+        if (!ends_in_line_end(bytes.data() + at, stride)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether whole records of `stride` bytes run on from `at` up to `end`:
+// the next two (or the one there is) end in their line end, or `at` is the
+// end itself.
+bool records_run_on(std::string_view bytes, std::size_t at, std::size_t end, std::size_t stride) {
+    if (at == end) {
+        return true;
+    }
+    std::size_t checked = 0;
+    for (; checked < 2 && at + stride <= end; ++checked, at += stride) {
+        if (!ends_in_line_end(bytes.data() + at, stride)) {
+            return false;
+        }
+    }
+    return checked > 0;
+}
+
+// The catalogue number of the line that starts at `line`, `length` bytes
+// long (its line end included), if it holds one.
+std::optional<long> catalogue_number_of(const char *line, std::size_t length) {
+    long number = 0;
+    field_text field = stars_sao::line_field(line, stars_sao::line_length(line, length),
+                                             stars_sao::catalogue_number_columns);
+    if (!stars_sao::scan_long(field, number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 class record_checker {
 public:
     explicit record_checker(check_report &report) : report_(report) {}
 
-    void check(const char *record, std::size_t stride, std::size_t number) {
+    // Checks a record whose line end is in place; returns its catalogue
+    // number, if it holds one.
+    std::optional<long> check(const char *record, std::size_t stride, std::size_t number) {
         number_ = number;
-        bool line_ends = stride == stars_sao::crlf_record_length
-                             ? record[stride - 2] == '\r' && record[stride - 1] == '\n'
-                             : record[stride - 1] == '\n';
-        if (!line_ends) {
-            add(finding_kind::misplaced_line_end,
-                std::string("no ") +
-                    (stride == stars_sao::crlf_record_length ? "CR LF" : "line feed") +
-                    " in column 205");
-        }
         const std::size_t line_length = stars_sao::line_length(record, stride);
         if (line_length < stars_sao::decoded_columns) {
             add(finding_kind::line_feed_inside,
@@ -85,18 +142,12 @@ public:
             add(finding_kind::deleted, "flagged deleted (column 7)");
         }
 
-        long catalogue_number = 0;
-        field_text number_field =
-            stars_sao::line_field(record, line_length, stars_sao::catalogue_number_columns);
-        if (!stars_sao::scan_long(number_field, catalogue_number)) {
+        std::optional<long> catalogue_number = catalogue_number_of(record, stride);
+        if (!catalogue_number) {
             no_number("catalogue number", stars_sao::catalogue_number_columns);
-        } else if (catalogue_number != static_cast<long>(number)) {
-            add(finding_kind::out_of_order, "catalogue number " + std::to_string(catalogue_number) +
-                                                " (columns 1-6), expected " +
-                                                std::to_string(number));
         }
         if (deleted) {
-            return; // a deleted star's other fields are blank by design
+            return catalogue_number; // a deleted star's other fields are blank by design
         }
         for (const numeric_field &f : numeric_fields) {
             double value = 0.0;
@@ -113,18 +164,50 @@ public:
                                                     " (" + columns_text(f.span) + ")");
             }
         }
-        // A blank subclass is the catalogue's way of giving none; anything
-        // else that is not a number is worth a look.
-        short subclass = 0;
-        field_text subclass_field =
+        check_spectral_type(record, stride, line_length);
+        return catalogue_number;
+    }
+
+private:
+    // The catalogue's spectral types as its sources gave them: a class
+    // letter and a digit (K0), or a letter alone, a letter in column 86
+    // (Ap, Ma, Oe), a class the code table does not name (O, R, N, S, C,
+    // WC, WN), a blank type.  The module gives every one its defined
+    // values, and the forms without a named class or a digit are noted.
+    // Only a subclass column holding neither a digit, a letter nor a blank
+    // is worth a look.
+    void check_spectral_type(const char *record, std::size_t stride, std::size_t line_length) {
+        orvane_star star{};
+        stars_sao::decode_record(record, stride, star);
+        std::string type;
+        for (std::size_t k = stars_sao::spectral_class_column;
+             k < stars_sao::spectral_class_column + 3 && k < line_length && record[k] != '\0';
+             ++k) {
+            unsigned char c = static_cast<unsigned char>(record[k]);
+            type += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+        }
+        type.erase(type.find_last_not_of(' ') + 1);
+        const std::string shown =
+            (type.empty() ? std::string("spectral type blank") : "spectral type \"" + type + "\"") +
+            " (columns 85-87)";
+        if (star.spectral_class == ORVANE_SPECTRAL_OTHER) {
+            add(finding_kind::unnamed_class, shown + ": class other");
+        }
+        field_text subclass =
             stars_sao::line_field(record, line_length, stars_sao::spectral_subclass_columns);
-        bool blank = subclass_field.length == 0 || subclass_field.begin[0] == ' ';
-        if (!blank && !stars_sao::scan_short(subclass_field, subclass)) {
+        unsigned char c =
+            subclass.length == 0 ? ' ' : static_cast<unsigned char>(subclass.begin[0]);
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (c >= '0' && c <= '9') {
+            return;
+        }
+        if (letter || c == ' ') {
+            add(finding_kind::no_subclass_digit, shown + ": no digit in column 86, subclass 0");
+        } else {
             no_number("spectral subclass", stars_sao::spectral_subclass_columns);
         }
     }
 
-private:
     void add(finding_kind kind, std::string text) {
         report_.findings.push_back({kind, number_, std::move(text)});
     }
@@ -143,12 +226,223 @@ std::string trailing_bytes_cure(std::string_view tail, std::size_t stride) {
     if (!tail.empty() && tail.find_first_not_of('\x1a') == std::string_view::npos) {
         return "; a Ctrl-Z end-of-file mark, which stars-probe install drops";
     }
-    if (tail.size() == stars_sao::line_end_column ||
-        (stride == stars_sao::crlf_record_length && tail.size() == stride - 1 &&
-         tail.back() == '\r')) {
+    if ((tail.size() == stars_sao::line_end_column && tail.find('\n') == std::string_view::npos) ||
+        (stride == crlf_record_length && tail.size() == stride - 1 && tail.back() == '\r')) {
         return "; the last record without its line end, which stars-probe install adds";
     }
     return "";
+}
+
+// Where the blank lines at the end of `bytes` start (spaces, tabs and
+// carriage returns at most, each line shorter than a record's, Ctrl-Z
+// marks after them): bytes.size() when there are none.
+std::size_t blank_lines_start(std::string_view bytes) {
+    std::size_t end = bytes.find_last_not_of('\x1a');
+    end = end == std::string_view::npos ? 0 : end + 1;
+    std::size_t start = end;
+    while (start > 0 && bytes[start - 1] == '\n') {
+        std::size_t previous = start >= 2 ? bytes.rfind('\n', start - 2) : std::string_view::npos;
+        std::size_t line = previous == std::string_view::npos ? 0 : previous + 1;
+        std::string_view text = bytes.substr(line, start - 1 - line);
+        if (text.size() >= stars_sao::line_end_column ||
+            text.find_first_not_of(" \t\r") != std::string_view::npos || line == 0) {
+            break;
+        }
+        start = line;
+    }
+    return start == end ? bytes.size() : start;
+}
+
+// The records of a catalogue in `bytes` up to `end`, one line after the
+// other: each record whose line end is where its layout puts it is checked
+// field by field; one that is longer or shorter is named once, and the
+// records after it are read from where its line ends, so that a byte lost
+// or added is one finding and not one for every record after it.
+class record_walk {
+public:
+    record_walk(std::string_view bytes, std::size_t end, std::size_t stride, check_report &report)
+        : bytes_(bytes), end_(end), stride_(stride), report_(report), checker_(report) {}
+
+    void run() {
+        std::size_t at = 0;
+        while (at + stride_ <= end_) {
+            const char *record = bytes_.data() + at;
+            if (record[stride_ - 1] == '\n') {
+                std::size_t number = numbers_.size() + 1;
+                if (!ends_in_line_end(record, stride_)) {
+                    add(finding_kind::misplaced_line_end, number,
+                        "no carriage return in column 205 before its line feed");
+                }
+                numbers_.push_back(checker_.check(record, stride_, number));
+                at += stride_;
+            } else {
+                at = out_of_step(at);
+            }
+        }
+        tail(at);
+        report_.records_found = numbers_.size();
+        check_numbers();
+    }
+
+private:
+    // The record at `at`, whose line does not end where the layout puts its
+    // line end: named, with the lines up to where whole records run on
+    // again; returns where they do.
+    std::size_t out_of_step(std::size_t at) {
+        std::size_t number = numbers_.size() + 1;
+        std::size_t end = bytes_.find('\n', at);
+        while (end < end_ && !records_run_on(bytes_, end + 1, end_, stride_)) {
+            end = bytes_.find('\n', end + 1);
+        }
+        if (end >= end_) { // no record of the layout's length from here on
+            std::size_t lines = count_lines(at, end_);
+            add(finding_kind::misplaced_line_end, number,
+                "no line end in column " + std::to_string(stride_) +
+                    ", nor a record of the layout's length in the rest of the file (" +
+                    std::to_string(end_ - at) + " bytes, " + std::to_string(lines) +
+                    (lines == 1 ? " line)" : " lines)"));
+            return end_;
+        }
+        std::size_t length = end + 1 - at;
+        std::size_t lines = count_lines(at, end + 1);
+        bool last = end + 1 == end_;
+        const std::string after =
+            last ? ": it is the last record" : ": every record after it is shifted";
+        const std::size_t line_end_bytes = stride_ == crlf_record_length ? 2 : 1;
+        if (lines > 1) {
+            add(finding_kind::misplaced_line_end, number,
+                std::to_string(lines) + " lines of other lengths (" + std::to_string(length) +
+                    " bytes) " +
+                    (last ? "to the end of the file" : "before the records run on in step"));
+        } else if (length == 2 * stride_ - line_end_bytes) {
+            add(finding_kind::misplaced_line_end, number,
+                "its line end lost: it and the next record run together in one line of " +
+                    std::to_string(length) + " bytes" +
+                    (last ? std::string() : ", and every record after them is shifted"));
+            numbers_.push_back(catalogue_number_of(bytes_.data() + at, length));
+            at += stride_ - line_end_bytes;
+        } else if (stride_ == crlf_record_length && length == stride_ - 1 &&
+                   bytes_[end - 1] != '\r') {
+            add(finding_kind::misplaced_line_end, number,
+                "its line ends in a line feed without the carriage return (205 bytes, not 206)" +
+                    after);
+        } else if (stride_ == stars_sao::record_length && length == stride_ + 1 &&
+                   bytes_[end - 1] == '\r') {
+            add(finding_kind::misplaced_line_end, number,
+                "its line ends in CR LF (206 bytes, not 205: a carriage return added)" + after);
+        } else {
+            bool lost = length < stride_;
+            add(finding_kind::misplaced_line_end, number,
+                bytes_text(lost ? stride_ - length : length - stride_) +
+                    (lost ? " lost" : " added") + " (its line is " + std::to_string(length) +
+                    " bytes, not " + std::to_string(stride_) + ")" + after);
+        }
+        for (std::size_t line = at; line <= end;) {
+            std::size_t line_end = std::min(bytes_.find('\n', line), end);
+            numbers_.push_back(catalogue_number_of(bytes_.data() + line, line_end + 1 - line));
+            line = line_end + 1;
+        }
+        return end + 1;
+    }
+
+    // The bytes from `at` to the end, less than a whole record.
+    void tail(std::size_t at) {
+        if (at == end_) {
+            return;
+        }
+        std::string_view rest = bytes_.substr(at, end_ - at);
+        std::size_t number = numbers_.size() + 1;
+        if (rest.back() == '\n' && rest.find('\n') == rest.size() - 1) {
+            // A last line shorter than a record: the module does not read it.
+            add(finding_kind::misplaced_line_end, number,
+                bytes_text(stride_ - rest.size()) + " lost (its line is " +
+                    std::to_string(rest.size()) + " bytes, not " + std::to_string(stride_) +
+                    "): it is the last record, and the module does not read it");
+            numbers_.push_back(catalogue_number_of(rest.data(), rest.size()));
+            return;
+        }
+        bool in_step = report_.count(finding_kind::misplaced_line_end) == 0;
+        add(finding_kind::trailing_bytes, 0,
+            std::to_string(rest.size()) + " bytes after record " + std::to_string(numbers_.size()) +
+                " are not a whole record and are not read" +
+                (in_step ? trailing_bytes_cure(rest, stride_) : std::string()));
+    }
+
+    std::size_t count_lines(std::size_t from, std::size_t to) const {
+        std::size_t line_feeds = static_cast<std::size_t>(
+            std::count(bytes_.begin() + static_cast<std::ptrdiff_t>(from),
+                       bytes_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+        return to > from && bytes_[to - 1] != '\n' ? line_feeds + 1 : line_feeds;
+    }
+
+    // The catalogue numbers run from 1 up, one a record.  A number that
+    // jumps ahead, with the next record's number after it, names the
+    // numbers that are missing; one that stands alone is out of order, and
+    // the next is expected as if it had been right.
+    void check_numbers() {
+        long expected = 1;
+        for (std::size_t i = 0; i < numbers_.size(); ++i) {
+            const std::size_t record = i + 1;
+            if (!numbers_[i]) { // named already, as a field without a number or a record out of
+                                // step
+                ++expected;
+                continue;
+            }
+            const long n = *numbers_[i];
+            if (n == expected) {
+                expected = n + 1;
+            } else if (n == expected - 1 && i > 0 && numbers_[i - 1] == n) {
+                add(finding_kind::out_of_order, record,
+                    "catalogue number " + std::to_string(n) +
+                        " (columns 1-6) again, as in the record before");
+            } else if (n > expected && i + 1 < numbers_.size() && numbers_[i + 1] == n + 1) {
+                std::string missing = n - 1 == expected ? "number " + std::to_string(expected)
+                                                        : "numbers " + std::to_string(expected) +
+                                                              "-" + std::to_string(n - 1);
+                add(finding_kind::missing_numbers, record,
+                    "catalogue number " + std::to_string(n) + " (columns 1-6)" +
+                        (expected == 1 ? std::string(" in the first record")
+                                       : " after " + std::to_string(expected - 1)) +
+                        ": " + missing + " missing");
+                expected = n + 1;
+            } else {
+                add(finding_kind::out_of_order, record,
+                    "catalogue number " + std::to_string(n) + " (columns 1-6), expected " +
+                        std::to_string(expected));
+                ++expected;
+            }
+        }
+    }
+
+    void add(finding_kind kind, std::size_t record, std::string text) {
+        report_.findings.push_back({kind, record, std::move(text)});
+    }
+
+    std::string_view bytes_;
+    std::size_t end_;
+    std::size_t stride_;
+    check_report &report_;
+    record_checker checker_;
+    std::vector<std::optional<long>> numbers_; // of each record found
+};
+
+// The layout of a catalogue whose first record is longer or shorter than
+// a record, known by the records after it: whole records of one layout's
+// length run on from the end of the first line (within two records' length).
+stars_sao::record_layout layout_after_first_line(std::string_view bytes) {
+    for (stars_sao::record_layout layout :
+         {stars_sao::record_layout::line_feed, stars_sao::record_layout::crlf}) {
+        std::size_t stride = stars_sao::record_stride(layout);
+        for (std::size_t end = bytes.find('\n'); end < 2 * stride;
+             end = bytes.find('\n', end + 1)) {
+            std::size_t next = end + 1;
+            if (next + 2 * stride <= bytes.size() &&
+                records_run_on(bytes, next, bytes.size(), stride)) {
+                return layout;
+            }
+        }
+    }
+    return stars_sao::record_layout::not_a_catalogue;
 }
 
 } // namespace
@@ -157,17 +451,23 @@ const char *kind_title(finding_kind kind) {
     switch (kind) {
     case finding_kind::not_a_catalogue: return "not the catalogue";
     case finding_kind::no_whole_record: return "no whole record";
+    case finding_kind::byte_order_mark: return "a UTF-8 byte-order mark before the first record";
     case finding_kind::carriage_returns: return "lines ending in carriage return and line feed";
-    case finding_kind::trailing_bytes: return "bytes after the last whole record";
     case finding_kind::misplaced_line_end:
-        return "records whose line does not end in column 205 (a record of another length puts "
-               "the ones after it out of step)";
+        return "records that do not end where the layout puts the line end";
+    case finding_kind::trailing_bytes: return "bytes after the last whole record";
+    case finding_kind::blank_lines_at_end: return "blank lines after the last record";
     case finding_kind::line_feed_inside: return "records with a line feed inside";
     case finding_kind::nul_inside: return "NUL bytes inside records";
     case finding_kind::deleted: return "records flagged deleted";
     case finding_kind::no_number: return "fields without a number";
     case finding_kind::out_of_range: return "values out of range";
     case finding_kind::unknown_magnitude: return "unknown magnitudes (99.9)";
+    case finding_kind::unnamed_class:
+        return "spectral classes that the code table does not name (class other)";
+    case finding_kind::no_subclass_digit:
+        return "spectral types without a subclass digit (subclass 0)";
+    case finding_kind::missing_numbers: return "catalogue numbers missing";
     case finding_kind::out_of_order: return "catalogue numbers out of order";
     }
     return "?";
@@ -183,8 +483,19 @@ std::size_t check_report::faults() const {
         findings.begin(), findings.end(), [](const finding &f) { return !is_note(f.kind); }));
 }
 
+const finding *check_report::first_fault() const {
+    const finding *first = nullptr;
+    for (const finding &f : findings) {
+        if (!is_note(f.kind) && (first == nullptr || f.kind < first->kind)) {
+            first = &f;
+        }
+    }
+    return first;
+}
+
 check_report check_catalogue(std::string_view bytes) {
     check_report report;
+    report.module_reads = module_reads(bytes);
     // gzip, zip and web pages are named first: by chance their byte in
     // column 205 may be a line feed, but they cannot be a catalogue.
     if (std::optional<foreign_file> foreign = known_foreign_kind(bytes)) {
@@ -192,6 +503,16 @@ check_report check_catalogue(std::string_view bytes) {
         report.findings.push_back(
             {finding_kind::not_a_catalogue, 0, foreign->looks_like + "; " + foreign->what_to_do});
         return report;
+    }
+    // An editor's mark of UTF-8 text: the records after it are checked as
+    // install leaves them, without it.
+    if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) {
+        report.findings.push_back(
+            {finding_kind::byte_order_mark, 0,
+             "the file starts with a UTF-8 byte-order mark (the 3 bytes EF BB BF), which some "
+             "editors write: the module takes it for part of the first record and refuses the "
+             "file; stars-probe install drops it"});
+        bytes.remove_prefix(byte_order_mark.size());
     }
     if (bytes.size() < stars_sao::record_length) {
         report.trailing_bytes = bytes.size();
@@ -207,6 +528,9 @@ check_report check_catalogue(std::string_view bytes) {
     std::size_t available = bytes.size() > stars_sao::line_end_column + 1 ? 2 : 1;
     report.layout =
         stars_sao::recognise_layout(bytes.data() + stars_sao::line_end_column, available);
+    if (report.layout == stars_sao::record_layout::not_a_catalogue) {
+        report.layout = layout_after_first_line(bytes);
+    }
     report.stride = stars_sao::record_stride(report.layout);
     if (report.layout == stars_sao::record_layout::not_a_catalogue) {
         foreign_file foreign = describe_foreign(bytes);
@@ -224,19 +548,30 @@ check_report check_catalogue(std::string_view bytes) {
              "copy makes them; the module reads them as they are, and stars-probe install SAO "
              "DIR --force rewrites them with line feeds"});
     }
-    record_checker checker(report);
-    for (std::size_t i = 0; i < report.records; ++i) {
-        checker.check(bytes.data() + i * report.stride, report.stride, i + 1);
-    }
-    if (report.trailing_bytes != 0) {
-        // Records out of step leave bytes over too: then no cure is named.
-        std::string_view tail = bytes.substr(report.records * report.stride);
-        bool in_step = report.count(finding_kind::misplaced_line_end) == 0;
-        report.findings.push_back(
-            {finding_kind::trailing_bytes, 0,
-             std::to_string(report.trailing_bytes) + " bytes after record " +
-                 std::to_string(report.records) + " are not a whole record and are not read" +
-                 (in_step ? trailing_bytes_cure(tail, report.stride) : std::string())});
+    const std::size_t blank_lines = blank_lines_start(bytes);
+    record_walk(bytes, blank_lines, report.stride, report).run();
+    if (blank_lines != bytes.size()) {
+        std::string_view blank = bytes.substr(blank_lines);
+        std::size_t lines = static_cast<std::size_t>(std::count(blank.begin(), blank.end(), '\n'));
+        std::string text = std::to_string(lines) + (lines == 1 ? " blank line" : " blank lines") +
+                           " after record " + std::to_string(report.records_found) + " (" +
+                           std::to_string(blank.size()) + " bytes" +
+                           (blank.back() == '\x1a' ? ", with a Ctrl-Z" : "") + ")";
+        if (blank.size() >= report.stride) {
+            // Whole records to the module.
+            report.findings.push_back(
+                {finding_kind::trailing_bytes, 0,
+                 text +
+                     (report.module_reads ? ": the module reads them as " +
+                                                std::to_string(blank.size() / report.stride) +
+                                                " whole records, stars of blank fields"
+                                          : std::string(": the module takes them for records")) +
+                     "; stars-probe install drops them"});
+        } else {
+            report.findings.push_back({finding_kind::blank_lines_at_end, 0,
+                                       text + ", which the module does not read and stars-probe "
+                                              "install drops"});
+        }
     }
     return report;
 }

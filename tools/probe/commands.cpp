@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
@@ -65,6 +67,79 @@ std::string catalogue_in(const std::string &directory) {
     return joined_path(directory, "SAO");
 }
 
+// The names that a downloaded catalogue often has instead of SAO.
+constexpr const char *other_catalogue_names[] = {"sao", "SAO.dat", "sao.dat", "SAO.DAT"};
+
+// Whether `listed`, a name in a directory, is `name`: in any case on
+// Windows, whose file names are so.
+bool same_name(const std::string &listed, std::string_view name) {
+#if defined(_WIN32)
+    return std::equal(listed.begin(), listed.end(), name.begin(), name.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+#else
+    return listed == name;
+#endif
+}
+
+// A file in `directory` under one of those names, if there is one, with
+// its name as the directory lists it (Windows finds SAO.dat for sao.dat).
+std::optional<std::string> misnamed_catalogue(const std::string &directory) {
+    std::vector<std::string> names;
+    try {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(directory, error), end;
+             !error && entry != end; entry.increment(error)) {
+            names.push_back(entry->path().filename().string());
+        }
+    } catch (const std::exception &) { // a name that the code page cannot spell
+    }
+    for (const char *name : other_catalogue_names) {
+        for (const std::string &listed : names) {
+            std::string path = joined_path(directory, listed);
+            if (same_name(listed, name) && !is_directory(path)) {
+                return path;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// What to do about a directory that holds no file SAO.
+std::string no_catalogue_in(const std::string &directory) {
+    if (std::optional<std::string> other = misnamed_catalogue(directory)) {
+        return "there is no file SAO in " + directory + ", the name the module looks for; " +
+               *other + " is there: stars-probe install " + *other + " " + directory +
+               " installs it as SAO";
+    }
+    return "there is no file SAO in " + directory + " (stars-probe install FILE " + directory +
+           " makes it)";
+}
+
+// Why the module gave no table for `directory`, in one line that ends in
+// the command that tells more: the first thing that check finds wrong with
+// the file.
+std::string unreadable_catalogue(const std::string &directory) {
+    std::string file = catalogue_in(directory);
+    std::string reason;
+    std::string bytes;
+    check_report report;
+    if (!path_exists(file)) {
+        reason = no_catalogue_in(directory);
+    } else if (!read_regular_file(file, bytes, reason)) {
+        reason = "it cannot be read: " + reason;
+    } else if (report = check_catalogue(bytes); const finding *first = report.first_fault()) {
+        reason = (first->record == 0 ? std::string()
+                                     : "record " + std::to_string(first->record) + ": ") +
+                 first->text;
+    } else {
+        reason = "its message is above";
+    }
+    return "the module cannot read " + file + ": " + reason + "; stars-probe check " + directory +
+           " tells more";
+}
+
 // Loads the module and calls it; any failure ends the program with its
 // one-line reason.
 struct called_module {
@@ -80,7 +155,7 @@ struct called_module {
         table.emplace(module.entry_point(), o.directory);
         std::fflush(stdout); // the module's own message, if any, comes first
         if (!table->read()) {
-            fail("the catalogue could not be read (" + catalogue_in(o.directory) + ")");
+            fail(unreadable_catalogue(o.directory));
         }
     }
 
@@ -121,10 +196,44 @@ int summary(const command_options &o) {
                 header.name, exact(header.epoch).c_str(),
                 header.epoch == ORVANE_STARS_EPOCH_J2000 ? " (J2000.0)" : "");
 
+    // The file itself, for what the table cannot tell: the records flagged
+    // deleted, whose stars are of blank fields (counted as check counts
+    // them, and left out of the rest), and bytes that the module did not read.
+    std::string bytes;
+    std::string why;
+    check_report report;
+    if (read_regular_file(catalogue_in(o.directory), bytes, why)) {
+        report = check_catalogue(bytes);
+    }
+    std::vector<bool> deleted(stars.size());
+    for (const finding &f : report.findings) {
+        if (f.kind == finding_kind::deleted && f.record >= 1 && f.record <= stars.size()) {
+            deleted[f.record - 1] = true;
+        }
+    }
+    std::printf("records flagged deleted: %zu (left out below)\n",
+                static_cast<std::size_t>(std::count(deleted.begin(), deleted.end(), true)));
+    if (report.trailing_bytes != 0 && report.trailing_bytes <= bytes.size()) {
+        std::string_view tail =
+            std::string_view(bytes).substr(bytes.size() - report.trailing_bytes);
+        bool blank = tail.find_first_not_of(" \t\r\n\x1a") == std::string_view::npos;
+        std::printf(
+            "bytes after the last whole record: %zu, not read: %s\n", report.trailing_bytes,
+            blank ? "blank lines or an end-of-file mark, no star"
+                  : ("a star may be missing (stars-probe check " + o.directory + " tells more)")
+                        .c_str());
+    }
+    std::vector<const orvane_star *> listed;
+    for (std::size_t k = 0; k < stars.size(); ++k) {
+        if (!deleted[k]) {
+            listed.push_back(&stars[k]);
+        }
+    }
+
     auto range = [&](const char *what, auto value_of, auto keep) {
         double low = INFINITY, high = -INFINITY;
-        for (const orvane_star &star : stars) {
-            double v = value_of(star);
+        for (const orvane_star *star : listed) {
+            double v = value_of(*star);
             if (keep(v) && !std::isnan(v)) {
                 low = std::min(low, v);
                 high = std::max(high, v);
@@ -145,15 +254,15 @@ int summary(const command_options &o) {
     range(
         "magnitude", [](const orvane_star &s) { return s.magnitude; }, known);
     std::size_t unknown = static_cast<std::size_t>(
-        std::count_if(stars.begin(), stars.end(), [](const orvane_star &s) {
-            return s.magnitude == stars_sao::unknown_magnitude;
+        std::count_if(listed.begin(), listed.end(), [](const orvane_star *s) {
+            return s->magnitude == stars_sao::unknown_magnitude;
         }));
     std::printf("unknown magnitude (%s): %zu\n", exact(stars_sao::unknown_magnitude).c_str(),
                 unknown);
 
     std::array<std::size_t, spectral_class_groups> per_group{};
-    for (const orvane_star &star : stars) {
-        ++per_group[class_group(star.spectral_class)];
+    for (const orvane_star *star : listed) {
+        ++per_group[class_group(star->spectral_class)];
     }
     std::printf("spectral classes:");
     for (std::size_t group = 0; group < spectral_class_groups; ++group) {
@@ -162,9 +271,9 @@ int summary(const command_options &o) {
     std::printf("\n");
 
     std::vector<const orvane_star *> brightest;
-    for (const orvane_star &star : stars) {
-        if (known(star.magnitude) && !std::isnan(star.magnitude)) {
-            brightest.push_back(&star);
+    for (const orvane_star *star : listed) {
+        if (known(star->magnitude) && !std::isnan(star->magnitude)) {
+            brightest.push_back(star);
         }
     }
     std::size_t shown = std::min<std::size_t>(10, brightest.size());
@@ -238,59 +347,110 @@ int dump(const command_options &o) {
 
 namespace {
 
-// The findings of `report`, kind by kind, at most `max_listed` of each.
+// The findings of `report`, kind by kind, at most `max_listed` of each:
+// those that are not notes first, then the notes.
 void print_findings(std::FILE *to, const check_report &report, std::size_t max_listed) {
-    for (std::size_t k = 0; k < finding_kinds; ++k) {
-        auto kind = static_cast<finding_kind>(k);
-        std::vector<const finding *> of_kind;
-        for (const finding &f : report.findings) {
-            if (f.kind == kind) {
-                of_kind.push_back(&f);
+    for (bool notes : {false, true}) {
+        for (std::size_t k = 0; k < finding_kinds; ++k) {
+            auto kind = static_cast<finding_kind>(k);
+            if (is_note(kind) != notes) {
+                continue;
             }
-        }
-        if (of_kind.empty()) {
-            continue;
-        }
-        std::fprintf(to, "%s: %zu%s\n", kind_title(kind), of_kind.size(),
-                     is_note(kind) ? " (note)" : "");
-        for (std::size_t n = 0; n < of_kind.size() && n < max_listed; ++n) {
-            if (of_kind[n]->record == 0) {
-                std::fprintf(to, "  %s\n", of_kind[n]->text.c_str());
-            } else {
-                std::fprintf(to, "  record %zu: %s\n", of_kind[n]->record,
-                             of_kind[n]->text.c_str());
+            std::vector<const finding *> of_kind;
+            for (const finding &f : report.findings) {
+                if (f.kind == kind) {
+                    of_kind.push_back(&f);
+                }
             }
-        }
-        if (of_kind.size() > max_listed) {
-            std::fprintf(to, "  ... and %zu more\n", of_kind.size() - max_listed);
+            if (of_kind.empty()) {
+                continue;
+            }
+            std::fprintf(to, "%s: %zu%s\n", kind_title(kind), of_kind.size(),
+                         notes ? " (note)" : "");
+            for (std::size_t n = 0; n < of_kind.size() && n < max_listed; ++n) {
+                if (of_kind[n]->record == 0) {
+                    std::fprintf(to, "  %s\n", of_kind[n]->text.c_str());
+                } else {
+                    std::fprintf(to, "  record %zu: %s\n", of_kind[n]->record,
+                                 of_kind[n]->text.c_str());
+                }
+            }
+            if (of_kind.size() > max_listed) {
+                std::fprintf(to, "  ... and %zu more\n", of_kind.size() - max_listed);
+            }
         }
     }
+}
+
+// "1 star", "258997 stars".
+std::string counted(std::size_t count, const char *one, const char *many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The first line of check's report: whether the file is sound and what
+// the module makes of it.
+std::string check_verdict(const check_report &report, const std::string &file) {
+    const std::string module_reads =
+        "the module reads " + counted(report.records, "star", "stars") + " from " + file;
+    if (report.faults() == 0) {
+        return "clean: no findings, " + module_reads +
+               (report.findings.empty() ? "" : " (the notes below are normal in the catalogue)");
+    }
+    return "not sound: " + counted(report.faults(), "finding", "findings") + "; " +
+           (report.module_reads ? module_reads
+                                : "the module refuses " + file + " (SAO format Error)");
+}
+
+// The last part of `path`.
+std::string base_name(const std::string &path) {
+    std::size_t separator = path.find_last_of(path_separator == '/' ? "/" : "/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 } // namespace
 
 int check(const command_options &o) {
-    require_directory(o.directory);
-    std::string file = catalogue_in(o.directory);
+    // DIR, DIR/ or the file itself.
+    std::string file = o.directory;
+    if (is_directory(o.directory)) {
+        file = catalogue_in(o.directory);
+        if (!path_exists(file)) {
+            fail(no_catalogue_in(o.directory));
+        }
+    } else if (!path_exists(o.directory)) {
+        fail("no such file or directory: " + o.directory);
+    }
     std::string bytes;
     std::string why;
     if (!read_regular_file(file, bytes, why)) {
         fail("cannot read " + file + ": " + why);
     }
     check_report report = check_catalogue(bytes);
+    std::printf("%s\n", check_verdict(report, file).c_str());
     std::printf("file: %s, %zu bytes\n", file.c_str(), bytes.size());
+    std::string name = base_name(file);
+#if defined(_WIN32)
+    // The module's open finds SAO in any case on Windows.
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+#endif
+    if (name != "SAO") {
+        std::printf("name: the module reads only a file named SAO; stars-probe install %s DIR "
+                    "installs this one as DIR/SAO\n",
+                    file.c_str());
+    }
     if (report.stride != 0) {
-        std::printf("records: %zu of %zu bytes", report.records, report.stride);
-        std::printf(", %zu bytes after the last whole record\n", report.trailing_bytes);
+        if (report.count(finding_kind::misplaced_line_end) == 0) {
+            std::printf("records: %zu of %zu bytes, %zu bytes after the last whole record\n",
+                        report.records, report.stride, report.trailing_bytes);
+        } else {
+            std::printf("records: %zu found, not all of %zu bytes (%zu whole records and %zu "
+                        "bytes after them by the length alone)\n",
+                        report.records_found, report.stride, report.records, report.trailing_bytes);
+        }
     }
     print_findings(stdout, report, o.max_listed);
-    if (report.faults() == 0) {
-        std::printf("no findings: the file is clean%s\n",
-                    report.findings.empty() ? ""
-                                            : " (the notes above are normal in the catalogue)");
-        return finished_output(exit_clean);
-    }
-    return finished_output(exit_findings);
+    return finished_output(report.faults() == 0 ? exit_clean : exit_findings);
 }
 
 int chart(const command_options &o) {

@@ -139,8 +139,12 @@ a terminal, a SOURCE that takes a while shows its progress.
      "what the module's call returned, ranges, classes, brightest stars",
      "DIR [--module PATH]",
      R"(Calls the module on DIR and shows the result, the header (count, name,
-epoch), the ranges of right ascension, declination and magnitude, the stars
-of each spectral class and the ten brightest stars.
+epoch), the records that the file flags deleted (their stars, of blank
+fields, are left out of the rest, so that the counts are check's), bytes
+after the last whole record (a star that may be missing), the ranges of
+right ascension, declination and magnitude, the stars of each spectral
+class and the ten brightest stars.  When the module refuses the file, the
+reason is one line, with the command that tells more (stars-probe check).
 
 )",
      {"--module"},
@@ -164,19 +168,27 @@ the exit status is 1.
 
     {"check",
      "the catalogue file itself, record by record: what to fix first",
-     "DIR [--max N]",
-     R"(Reads the file DIR/SAO itself, record by record, with the module's own
-decoder, and reports what a user must know before trusting it.  The file's
-layout is recognised as the module recognises it (205-byte records ending
-in a line feed, or 206-byte ones ending in CR LF); a file in neither is
-named for what it looks like (gzip data, a zip archive, a web page, lines
-of another length), with the command that makes a catalogue of it.  Then:
-a file without a whole record, bytes after the last whole record, records
-whose line does not end in column 205, line feeds and NUL bytes inside
-records, fields without a number, values out of range and catalogue
-numbers out of order; and, as notes, CR LF line ends, records flagged
-deleted and unknown magnitudes (99.9), which the real catalogue has too.
-Each finding names the record (counting from 1) and the columns.
+     "DIR|FILE [--max N]",
+     R"(Reads the file DIR/SAO (or FILE, named as it is) itself, record by record,
+with the module's own decoder, and reports what a user must know before
+trusting it.  The first line is the verdict: clean, or not sound, with
+whether the module reads the file or refuses it.  A directory without SAO
+that holds sao, SAO.dat or sao.dat is told the name the module looks for.
+
+The file's layout is recognised as the module recognises it (205-byte
+records ending in a line feed, or 206-byte ones ending in CR LF); a file
+in neither is named for what it is (gzip data, a zip archive, a web page,
+lines of another length), with the command that makes a catalogue of it.
+Then, as findings: a UTF-8 byte-order mark, a file without a whole record,
+the record where a byte lost or added shifts the records after it, bytes
+after the last whole record, line feeds and NUL bytes inside records,
+fields without a number, values out of range, catalogue numbers missing or
+out of order.  And, as notes, which the real catalogue has too: CR LF line
+ends, blank lines after the last record, records flagged deleted, unknown
+magnitudes (99.9), and the spectral types that the module gives class
+other (O, R, N, S, C, WC, WN, blank) or subclass 0 (a letter alone, a
+letter in column 86 as in Ap, Ma or Oe).  Each finding names the record
+(counting from 1) and the columns.
 
   --max N         list at most N findings of each kind (default 20)
 
