@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catalogue_file.hpp"
-#include "float_environment.hpp"
-#include "message_line.hpp"
+#include "platform/catalogue_file.hpp"
+#include "platform/float_environment.hpp"
+#include "platform/message_line.hpp"
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
-#include "sao_record.hpp"
-#include "table_memory.hpp"
+#include "decode/sao_record.hpp"
+#include "platform/table_memory.hpp"
 
 namespace {
 

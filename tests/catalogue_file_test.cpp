@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "catalogue_file.hpp"
+#include "platform/catalogue_file.hpp"
 #include "scratch_directory.hpp"
 
 namespace {

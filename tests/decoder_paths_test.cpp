@@ -19,9 +19,9 @@
 #include "catalogue_writer.hpp"
 #include "host_checks.hpp"
 #include "reference_reader.hpp"
-#include "sao_record.hpp"
+#include "decode/sao_record.hpp"
 #if STARS_SAO_X86_PATHS
-#include "cpu_features.hpp"
+#include "platform/cpu_features.hpp"
 #endif
 
 namespace stars_sao {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "division_tables.hpp"
+#include "decode/division_tables.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "c_locale_scan.hpp"
-#include "field_scan.hpp"
+#include "scan/field_scan.hpp"
 #include "field_texts.hpp"
-#include "two_column_table.hpp"
+#include "scan/two_column_table.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "host_checks.hpp"
-#include "message_line.hpp"
+#include "platform/message_line.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "long_path_windows.hpp"
+#include "platform/long_path_windows.hpp"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "catalogue_writer.hpp"
 #include "platform.hpp"
 #include "sao_layout.hpp"
-#include "sao_record.hpp"
+#include "decode/sao_record.hpp"
 #include "sky_chart.hpp"
 #include "spectral_classes.hpp"
 

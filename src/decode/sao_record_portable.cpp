@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sao_record.hpp"
-#include "sao_record_paths.hpp"
-#include "sao_record_steps.hpp"
+#include "decode/sao_record.hpp"
+#include "decode/generic/sao_record_paths.hpp"
+#include "decode/generic/sao_record_steps.hpp"
 
 // The digit pairs are read as 16-bit words, tens digit in the low byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads little-endian words");

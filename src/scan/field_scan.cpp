@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "field_scan.hpp"
+#include "scan/field_scan.hpp"
 
 #include <bit>
 #include <cstdint>
 
-#include "c_locale_bytes.hpp"
-#include "sign_bit.hpp"
-#include "two_column_table.hpp"
+#include "scan/c_locale_bytes.hpp"
+#include "scan/sign_bit.hpp"
+#include "scan/two_column_table.hpp"
 
 namespace stars_sao {
 namespace {

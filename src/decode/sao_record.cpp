@@ -3,18 +3,18 @@
 // general reading of a record, and the choice of a table decoder.  The fast
 // paths themselves are in sao_record_portable.cpp, sao_record_baseline.cpp
 // and sao_record_avx2.cpp.
-#include "sao_record.hpp"
+#include "decode/sao_record.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "field_scan.hpp"
-#include "sao_record_paths.hpp"
-#include "two_column_table.hpp"
+#include "scan/field_scan.hpp"
+#include "decode/generic/sao_record_paths.hpp"
+#include "scan/two_column_table.hpp"
 #if STARS_SAO_X86_PATHS
 #include <emmintrin.h>
 
-#include "cpu_features.hpp"
+#include "platform/cpu_features.hpp"
 #endif
 
 namespace stars_sao {

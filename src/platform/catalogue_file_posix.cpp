@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "catalogue_file.hpp"
+#include "platform/catalogue_file.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

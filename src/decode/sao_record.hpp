@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "field_scan.hpp"
+#include "scan/field_scan.hpp"
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
 

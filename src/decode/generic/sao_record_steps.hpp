@@ -24,9 +24,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "division_tables.hpp"
+#include "decode/division_tables.hpp"
 #include "sao_layout.hpp"
-#include "sao_record_paths.hpp"
+#include "decode/generic/sao_record_paths.hpp"
 
 #define STARS_SAO_INLINE [[gnu::always_inline]] inline
 

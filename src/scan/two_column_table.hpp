@@ -9,7 +9,7 @@
 // record looks up in line, with no call.
 #pragma once
 
-#include "c_locale_bytes.hpp"
+#include "scan/c_locale_bytes.hpp"
 
 namespace stars_sao {
 namespace two_column_detail {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "catalogue_file.hpp"
-#include "long_path_windows.hpp"
+#include "platform/catalogue_file.hpp"
+#include "platform/long_path_windows.hpp"
 
 #include <cstdlib>
 #include <cstring>

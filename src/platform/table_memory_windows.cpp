@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "table_memory.hpp"
+#include "platform/table_memory.hpp"
 
 namespace stars_sao {
 

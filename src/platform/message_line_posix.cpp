@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "message_line.hpp"
+#include "platform/message_line.hpp"
 
 #include <cerrno>
 #include <csignal>

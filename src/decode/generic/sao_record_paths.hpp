@@ -15,7 +15,7 @@
 
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
-#include "sign_bit.hpp"
+#include "scan/sign_bit.hpp"
 
 namespace stars_sao {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#include "sao_record.hpp"
-#include "sao_record_paths.hpp"
-#include "sao_record_steps.hpp"
+#include "decode/sao_record.hpp"
+#include "decode/generic/sao_record_paths.hpp"
+#include "decode/generic/sao_record_steps.hpp"
 
 #if !defined(__AVX2__)
 #error "sao_record_avx2.cpp is compiled for AVX2"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <emmintrin.h>
 
-#include "sao_record.hpp"
-#include "sao_record_paths.hpp"
-#include "sao_record_steps.hpp"
+#include "decode/sao_record.hpp"
+#include "decode/generic/sao_record_paths.hpp"
+#include "decode/generic/sao_record_steps.hpp"
 
 namespace stars_sao {
 namespace {

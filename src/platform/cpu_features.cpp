@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cpu_features.hpp"
+#include "platform/cpu_features.hpp"
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "cpu_features.cpp asks an x86 processor: it is built for x86 targets only"
