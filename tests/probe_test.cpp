@@ -744,7 +744,11 @@ TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
                                                                                   << run.err;
         EXPECT_THAT(run.err, ::testing::EndsWith("; nothing was written\n")) << c.what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << "\n" << run.err;
-        EXPECT_THAT(run.out, HasSubstr(c.details)) << c.what;
+        if (*c.details == '\0') {
+            EXPECT_EQ(run.out, "") << c.what;
+        } else {
+            EXPECT_THAT(run.out, HasSubstr(c.details)) << c.what;
+        }
         EXPECT_FALSE(fs::exists(sky())) << c.what;
 
         std::string old = existing_sao();
@@ -849,27 +853,32 @@ TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMe
                         source + " " + sky().string();
     struct case_ {
         const char *what;
+        bool catalogue_there;
         void (*before)(const fs::path &sky);
         std::string target;
         std::vector<std::string> options;
         std::string message;
     } cases[] = {
         {"DIR/SAO, nothing there",
+         false,
          [](const fs::path &) {},
          (sky() / "SAO").string(),
          {},
          meant + " (for a new directory named SAO, make it first)\n"},
         {"DIR/SAO/, nothing there",
+         false,
          [](const fs::path &) {},
          (sky() / "SAO").string() + "/",
          {},
          meant + " (for"},
         {"DIR/SAO, the catalogue file there",
+         true,
          [](const fs::path &) {},
          (sky() / "SAO").string(),
          {"--force"},
          meant + " --force (for"},
         {"DIR whose SAO is a directory",
+         false,
          [](const fs::path &sky) { fs::create_directories(sky / "SAO"); },
          sky().string(),
          {"--force"},
@@ -880,7 +889,7 @@ TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMe
     for (const case_ &c : cases) {
         fs::remove_all(sky());
         std::string old;
-        if (std::string(c.what).find("file there") != std::string::npos) {
+        if (c.catalogue_there) {
             old = existing_sao();
         }
         c.before(sky());
