@@ -363,7 +363,7 @@ public:
     }
 
     void writing(std::size_t done, std::size_t total) {
-        std::size_t percent = total == 0 ? 100 : done * 100 / total;
+        std::uint64_t percent = total == 0 ? 100 : std::uint64_t{done} * 100 / total;
         show(step::writing,
              "writing: " + std::to_string(percent) + "% of " + std::to_string(total) + " bytes",
              done == total);
