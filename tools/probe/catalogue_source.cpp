@@ -100,6 +100,7 @@ bool read_source(const std::string &source, source_content &content, std::string
     if (!input.open(source, why)) {
         return false;
     }
+    content.source_size = input.size();
     std::vector<char> buffer(chunk);
     // The first two bytes say whether the source is gzip data.
     std::string head;
@@ -118,10 +119,11 @@ bool read_source(const std::string &source, source_content &content, std::string
         head.append(buffer.data(), static_cast<std::size_t>(n));
     }
     content.source_bytes = head.size();
-    content.gzip = has_gzip_magic(head.data(), head.size());
+    const bool gzip_source = has_gzip_magic(head.data(), head.size());
+    content.gzip_layers = gzip_source ? 1 : 0;
     gzip_stream gzip;
     auto take = [&](const char *bytes, std::size_t size) {
-        if (!content.gzip) {
+        if (!gzip_source) {
             if (content.bytes.size() + size > largest_content) {
                 why = too_large();
                 return false;
@@ -135,6 +137,9 @@ bool read_source(const std::string &source, source_content &content, std::string
         return false;
     }
     while (!at_end) {
+        if (progress) {
+            progress(content);
+        }
         std::ptrdiff_t n = input.read(buffer.data(), buffer.size(), read_error);
         if (n < 0) {
             why = read_error;
@@ -147,13 +152,32 @@ bool read_source(const std::string &source, source_content &content, std::string
         if (!take(buffer.data(), static_cast<std::size_t>(n))) {
             return false;
         }
-        if (progress) {
-            progress(content.source_bytes, content.bytes.size());
-        }
     }
-    if (content.gzip && !gzip.finished()) {
+    if (progress) {
+        progress(content);
+    }
+    if (gzip_source && !gzip.finished()) {
         why = "its gzip stream is cut short (the download may be incomplete)";
         return false;
+    }
+    // gzip data inside: taken off layer by layer until something else
+    // appears.
+    while (has_gzip_magic(content.bytes.data(), content.bytes.size())) {
+        if (content.gzip_layers == deepest_gzip) {
+            break; // what it holds then is told as gzip data
+        }
+        ++content.gzip_layers;
+        std::string inner;
+        gzip_stream layer;
+        if (!layer.feed(content.bytes.data(), content.bytes.size(), inner, why)) {
+            why = "inside its gzip data, more gzip data: " + why;
+            return false;
+        }
+        if (!layer.finished()) {
+            why = "inside its gzip data, more gzip data whose stream is cut short";
+            return false;
+        }
+        content.bytes = std::move(inner);
     }
     return true;
 }

@@ -524,45 +524,89 @@ int sample(const command_options &o) {
 
 namespace {
 
-// Bytes and records read so far, on one line of a terminal, for a source
-// that takes more than a moment; nothing when standard error is not a
-// terminal.
+// install's progress on one line of a terminal, rewritten in place: the
+// source read (a percentage where its size is known, else the bytes and
+// records so far), the records checked, the file written (a percentage)
+// and its flush to the disk, which can take long on slow media.  Each step
+// is shown as it starts and as it ends, and now and then between; nothing
+// when standard error is not a terminal.
 class progress_line {
 public:
     progress_line() : shown_on_terminal_(standard_error_is_terminal()) {}
 
-    void update(std::uint64_t source_bytes, const std::string &content) {
+    void reading(const source_content &content, bool at_end = false) {
+        if (content.source_size != 0) {
+            std::uint64_t percent =
+                std::min<std::uint64_t>(100, content.source_bytes * 100 / content.source_size);
+            show(step::reading,
+                 "reading: " + std::to_string(percent) + "% of " +
+                     std::to_string(content.source_size) + " bytes",
+                 at_end);
+            return;
+        }
+        show(step::reading,
+             "reading: " + std::to_string(content.source_bytes) + " bytes, " +
+                 std::to_string(records_in(content.bytes)) + " records so far",
+             at_end);
+    }
+
+    void checking(const std::string &content) {
+        show(step::checking, "checking: " + std::to_string(records_in(content)) + " records", true);
+    }
+
+    void writing(std::size_t done, std::size_t total) {
+        std::uint64_t percent = total == 0 ? 100 : std::uint64_t{done} * 100 / total;
+        show(step::writing,
+             "writing: " + std::to_string(percent) + "% of " + std::to_string(total) + " bytes",
+             done == total);
+    }
+
+    void flushing() { show(step::flushing, "writing: flushing to the disk", true); }
+
+    void finish() {
+        if (widest_ != 0) {
+            int width = static_cast<int>(std::max<std::size_t>(60, widest_));
+            std::fprintf(stderr, "\r%*s\r", width, "");
+            std::fflush(stderr);
+            widest_ = 0;
+        }
+        step_ = step::none;
+    }
+
+private:
+    enum class step { none, reading, checking, writing, flushing };
+
+    // Whole records in either layout, as the first line end tells it.
+    static std::size_t records_in(const std::string &bytes) {
+        std::size_t stride =
+            bytes.size() > stars_sao::line_end_column && bytes[stars_sao::line_end_column] == '\r'
+                ? stars_sao::crlf_record_length
+                : stars_sao::record_length;
+        return bytes.size() / stride;
+    }
+
+    // Shows `text` at the start of `now_at`, when `always`, and otherwise
+    // at most ten times a second.
+    void show(step now_at, const std::string &text, bool always) {
         if (!shown_on_terminal_) {
             return;
         }
         auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::milliseconds(500) ||
-            now - last_ < std::chrono::milliseconds(100)) {
+        if (now_at == step_ && !always && now - last_ < std::chrono::milliseconds(100)) {
             return;
         }
+        step_ = now_at;
         last_ = now;
-        std::size_t stride = content.size() > stars_sao::line_end_column &&
-                                     content[stars_sao::line_end_column] == '\r'
-                                 ? stars_sao::crlf_record_length
-                                 : stars_sao::record_length;
-        std::fprintf(stderr, "\rreading: %llu bytes, %zu records so far ",
-                     static_cast<unsigned long long>(source_bytes), content.size() / stride);
+        // Spaces over what is left of a longer line before it.
+        int pad = static_cast<int>(widest_ > text.size() ? widest_ - text.size() : 0);
+        std::fprintf(stderr, "\r%s%*s", text.c_str(), pad, "");
         std::fflush(stderr);
-        shown_ = true;
+        widest_ = std::max(widest_, text.size());
     }
 
-    void finish() {
-        if (shown_) {
-            std::fprintf(stderr, "\r%60s\r", "");
-            std::fflush(stderr);
-            shown_ = false;
-        }
-    }
-
-private:
     bool shown_on_terminal_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    step step_ = step::none;
+    std::size_t widest_ = 0;
     std::chrono::steady_clock::time_point last_{};
 };
 
@@ -592,46 +636,200 @@ std::size_t first_difference(std::span<const orvane_star> table, const std::stri
     return 0;
 }
 
+// What the module's header said of the file it read.
+struct module_header {
+    std::int32_t count = 0;
+    std::string name;
+    double epoch = 0;
+};
+
+// Writes `bytes` to a temporary file beside `file`, has the module read that
+// file there as a host reads DIR/SAO, and renames it over `file` only when
+// the module's table is the records written, star for star.  "" when it is
+// done, else what failed; then `file` is as it was and no temporary file
+// is left.
+std::string write_read_and_rename(const std::string &file, const std::string &bytes,
+                                  const command_options &o, const stars_module &module,
+                                  progress_line &progress, module_header &header) {
+    std::string why;
+    replacement_file out;
+    if (!out.create(file, why)) {
+        return "cannot write " + file + ": " + why;
+    }
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    progress.writing(0, bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        std::size_t size = std::min(piece, bytes.size() - at);
+        if (!out.write(bytes.data() + at, size, why)) {
+            return "cannot write " + file + ": " + why;
+        }
+        progress.writing(at + size, bytes.size());
+    }
+    progress.flushing();
+    bool flushed = out.flush(why);
+    progress.finish();
+    if (!flushed) {
+        return "cannot write " + file + ": " + why;
+    }
+
+    // The temporary file's path ends in "SAO": the module is given the
+    // rest, as it is given a directory.
+    const std::string &temporary = out.temporary_path();
+    star_table table(module.entry_point(),
+                     star_table::file_prefix{temporary.substr(0, temporary.size() - 3)});
+    std::fflush(stdout); // the module's own message, if any, comes first
+    std::size_t records = bytes.size() / stars_sao::record_length;
+    if (!table.read()) {
+        return "the module " + o.module + " cannot read the new file (its message is above)";
+    }
+    const orvane_stars_table &read = table.header();
+    if (static_cast<std::size_t>(read.count) != records ||
+        static_cast<std::size_t>(table.result()) != records) {
+        return "the module " + o.module + " read " + std::to_string(read.count) +
+               " stars from the new file, not the " + std::to_string(records) + " records written";
+    }
+    if (std::size_t differs = first_difference({table.begin(), table.end()}, bytes)) {
+        return "the module " + o.module + " read star " + std::to_string(differs) +
+               " of the new file otherwise than the decoder reads record " +
+               std::to_string(differs);
+    }
+    header.count = read.count;
+    header.name.assign(read.name, strnlen(read.name, sizeof read.name));
+    header.epoch = read.epoch;
+    if (!out.commit(why)) {
+        return "cannot write " + file + ": " + why;
+    }
+    return "";
+}
+
+// The directories from `directory` up that do not exist yet, the deepest
+// first: what make_directories creates and a failed install removes again.
+std::vector<std::string> missing_directories(const std::string &directory) {
+    std::vector<std::string> missing;
+    std::string path = directory;
+    while (!path.empty() && !path_exists(path)) {
+        missing.push_back(path);
+        std::size_t end = path.size();
+        while (end > 1 && (path[end - 1] == '/' || path[end - 1] == path_separator)) {
+            --end;
+        }
+        std::size_t cut = path.find_last_of(std::string("/") + path_separator, end - 1);
+        if (cut == std::string::npos || cut == 0) {
+            break;
+        }
+        path.resize(cut);
+    }
+    return missing;
+}
+
+// Removes the partial files that an earlier install or sample into
+// `directory` left when it was killed, and says which; one that a running
+// stars-probe still writes is left.
+void remove_partial_files(const std::string &directory) {
+    std::vector<std::string> removed;
+    for (const std::string &name : partial_files_in(directory)) {
+        std::string why;
+        if (remove_abandoned_partial_file(joined_path(directory, name), why)) {
+            removed.push_back(name);
+        } else {
+            std::printf("left %s: %s\n", joined_path(directory, name).c_str(), why.c_str());
+        }
+    }
+    if (!removed.empty()) {
+        std::string names;
+        for (const std::string &name : removed) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        std::printf("removed from %s %zu partial file%s that an install that did not finish "
+                    "left: %s\n",
+                    directory.c_str(), removed.size(), removed.size() == 1 ? "" : "s",
+                    names.c_str());
+    }
+}
+
 } // namespace
 
 int install(const command_options &o) {
     const std::string &directory = o.directory;
     std::string file = catalogue_in(directory);
+    const std::string source = source_name(o.source);
+    // DIR/SAO for DIR: the module would look for DIR/SAO/SAO.
+    if (std::optional<std::string> meant = directory_meant(directory);
+        meant && !is_directory(directory)) {
+        fail(directory +
+             " names the catalogue file itself; install takes the directory that "
+             "holds it: stars-probe install " +
+             quoted_for_shell(o.source) + " " + quoted_for_shell(*meant) +
+             (o.force ? " --force" : "") + " (for a new directory named SAO, make it first)");
+    }
     if (path_exists(directory) && !is_directory(directory)) {
         fail(directory + " is not a directory");
     }
+    if (is_directory(file)) {
+        fail("cannot install as " + file +
+             ": it is a directory, where the catalogue file goes; "
+             "move it away or remove it first");
+    }
     refuse_to_replace(file, o);
-
-    source_content content;
-    std::string why;
-    progress_line progress;
-    bool read = read_source(o.source, content, why, [&](std::uint64_t source_bytes, std::size_t) {
-        progress.update(source_bytes, content.bytes);
-    });
-    progress.finish();
     const std::string untouched =
         path_exists(file) ? file + " is as it was" : "nothing was written";
-    if (!read) {
-        fail("cannot install from " + source_name(o.source) + ": " + why + "; " + untouched);
+
+    // The module first: for one that cannot be loaded nothing is read or
+    // written.
+    std::string why;
+    stars_module module;
+    if (!module.load(o.module, why)) {
+        fail(why + "; " + untouched);
     }
 
+    source_content content;
+    progress_line progress;
+    bool read = read_source(o.source, content, why,
+                            [&](const source_content &so_far) { progress.reading(so_far); });
+    if (read) {
+        progress.reading(content, true);
+        progress.checking(content.bytes);
+    }
+    next_step_names names;
+    if (o.source != "-") {
+        names.file = quoted_for_shell(o.source);
+    }
+    names.directory = quoted_for_shell(directory);
+    names.inside_gzip = content.gzip();
     installable_catalogue catalogue;
-    if (!prepare_catalogue(std::move(content.bytes), catalogue, why)) {
-        std::fflush(stdout);
-        print_findings(stderr, catalogue.report, 5);
-        fail(source_name(o.source) + " is not installed: " + why + "; " + untouched);
+    bool prepared = read && prepare_catalogue(std::move(content.bytes), names, catalogue, why);
+    progress.finish();
+    if (!read) {
+        fail("cannot install from " + source + ": " + why + "; " + untouched);
+    }
+    if (!prepared) {
+        print_findings(stdout, catalogue.report, 5);
+        fail(source + " is not installed: " + why + "; " + untouched);
     }
 
+    std::vector<std::string> created = missing_directories(directory);
     if (!make_directories(directory, why)) {
         fail("cannot create the directory " + directory + ": " + why);
     }
-    if (!write_whole_file(file, catalogue.bytes, why)) {
-        fail("cannot write " + file + ": " + why + "; " + untouched);
+    remove_partial_files(directory);
+    module_header header;
+    std::string failure = write_read_and_rename(file, catalogue.bytes, o, module, progress, header);
+    if (!failure.empty()) {
+        for (const std::string &made : created) {
+            remove_empty_directory(made);
+        }
+        fail(failure + "; " + untouched);
     }
 
     std::vector<std::string> mends;
-    if (content.gzip) {
+    if (content.gzip_layers == 1) {
         mends.push_back("decompressed from gzip");
+    } else if (content.gzip_layers > 1) {
+        mends.push_back("decompressed from gzip " + std::to_string(content.gzip_layers) +
+                        " times (gzip data inside gzip data)");
+    }
+    if (catalogue.byte_order_mark_dropped) {
+        mends.push_back("the byte-order mark at the start dropped");
     }
     if (catalogue.crlf_rewritten) {
         mends.push_back("CR LF line ends written as line feeds");
@@ -642,6 +840,10 @@ int install(const command_options &o) {
     if (catalogue.ctrl_z_dropped) {
         mends.push_back("the Ctrl-Z at the end dropped");
     }
+    if (std::size_t lines = catalogue.blank_lines_dropped) {
+        mends.push_back(std::to_string(lines) + " blank line" + (lines == 1 ? "" : "s") +
+                        " at the end dropped");
+    }
     std::string how;
     for (const std::string &mend : mends) {
         how += (how.empty() ? " (" : ", ") + mend;
@@ -651,7 +853,7 @@ int install(const command_options &o) {
     }
     std::size_t records = catalogue.bytes.size() / stars_sao::record_length;
     std::printf("installed %s: %zu records, %zu bytes, from %s%s\n", file.c_str(), records,
-                catalogue.bytes.size(), source_name(o.source).c_str(), how.c_str());
+                catalogue.bytes.size(), source.c_str(), how.c_str());
     std::size_t deleted = catalogue.report.count(finding_kind::deleted);
     std::size_t unknown = catalogue.report.count(finding_kind::unknown_magnitude);
     if (deleted + unknown != 0) {
@@ -659,23 +861,11 @@ int install(const command_options &o) {
                     "the real catalogue (stars-probe check lists them)\n",
                     deleted, unknown);
     }
-
-    // The module reads it as a host will.
-    called_module called(o);
-    const orvane_stars_table &header = called.table->header();
+    // What the module made of the file before it was renamed into place.
     std::printf("module: %s\n", o.module.c_str());
-    std::printf("count: %d\nname: \"%.*s\"\nepoch: %s%s\n", header.count,
-                static_cast<int>(strnlen(header.name, sizeof header.name)), header.name,
+    std::printf("count: %d\nname: \"%s\"\nepoch: %s%s\n", header.count, header.name.c_str(),
                 exact(header.epoch).c_str(),
                 header.epoch == ORVANE_STARS_EPOCH_J2000 ? " (J2000.0)" : "");
-    if (static_cast<std::size_t>(header.count) != records) {
-        fail("the module's table holds " + std::to_string(header.count) + " stars, not the " +
-             std::to_string(records) + " records written");
-    }
-    if (std::size_t differs = first_difference(called.stars(), catalogue.bytes)) {
-        fail("the module's star " + std::to_string(differs) +
-             " is not the decoder's reading of record " + std::to_string(differs));
-    }
     std::printf("table: the same as the %zu records written, star for star\n", records);
     return finished_output();
 }

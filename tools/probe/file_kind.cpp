@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform.hpp"
 #include "sao_layout.hpp"
 
 namespace stars_probe {
@@ -30,22 +31,86 @@ bool is_html(std::string_view bytes) {
            starts_with(opening, "<?xml") || starts_with(opening, "<head");
 }
 
+// A tar archive: "ustar" at byte 257 of its first header, in the POSIX and
+// the GNU form alike.
+bool is_tar(std::string_view bytes) {
+    return bytes.size() >= 512 && bytes.substr(257, 5) == "ustar";
+}
+
 constexpr const char *install_takes =
     "stars-probe install takes the catalogue as published: plain, gzip-compressed, or with "
     "CR LF line ends";
 
+// The step after unpacking an archive or decompressing a file by other
+// means.
+std::string then_install(const next_step_names &names) {
+    return "then stars-probe install the catalogue file from it into " + names.directory;
+}
+
 } // namespace
 
-std::optional<foreign_file> known_foreign_kind(std::string_view bytes) {
+std::string quoted_for_shell(const std::string &path) {
+    bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](unsigned char c) {
+        return std::isalnum(c) ||
+               std::string_view("._/\\:+,=@-").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    if (plain) {
+        return path;
+    }
+#if defined(_WIN32)
+    return '"' + path + '"'; // a Windows name holds no double quote
+#else
+    std::string quoted = "'";
+    for (char c : path) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+#endif
+}
+
+std::optional<foreign_file> known_foreign_kind(std::string_view bytes,
+                                               const next_step_names &names) {
+    const std::string &file = names.file;
     if (starts_with(bytes, "\x1f\x8b")) {
         return foreign_file{"gzip-compressed data (a .gz download not yet decompressed)",
-                            "stars-probe install FILE DIR decompresses it and installs the "
-                            "catalogue as DIR/SAO"};
+                            "stars-probe install " + file + " " + names.directory +
+                                " decompresses it and installs the catalogue as " +
+                                joined_path(names.directory, "SAO")};
     }
-    if (starts_with(bytes, "PK\x03\x04") || starts_with(bytes, "PK\x05\x06")) {
-        return foreign_file{"a zip archive",
-                            "unpack it (unzip), then stars-probe install the catalogue file "
-                            "inside it"};
+    if (is_tar(bytes)) {
+        return foreign_file{names.inside_gzip
+                                ? "a tar archive compressed with gzip (a .tar.gz or .tgz download)"
+                                : "a tar archive (a .tar download)",
+                            "unpack it with tar -xf " + file +
+                                " (on Linux, and on Windows 10 and later), " + then_install(names)};
+    }
+    if (starts_with(bytes, "PK\x03\x04") || starts_with(bytes, "PK\x05\x06") ||
+        starts_with(bytes, "PK\x07\x08")) {
+        return foreign_file{"a zip archive", "unpack it (unzip " + file + " on Linux; tar -xf " +
+                                                 file + " on Windows 10 and later), " +
+                                                 then_install(names)};
+    }
+    if (bytes.size() >= 4 && starts_with(bytes, "BZh") && bytes[3] >= '1' && bytes[3] <= '9') {
+        return foreign_file{"bzip2-compressed data (a .bz2 download)",
+                            "install does not decompress it: on Linux, bunzip2 -c " + file +
+                                " | stars-probe install - " + names.directory +
+                                " (for a .tar.bz2, tar -xf " + file +
+                                "); on Windows, unpack it with 7-Zip, " + then_install(names)};
+    }
+    if (starts_with(bytes, std::string_view("\xFD"
+                                            "7zXZ\0",
+                                            6))) {
+        return foreign_file{"xz-compressed data (a .xz download)",
+                            "install does not decompress it: on Linux, xz -dc " + file +
+                                " | stars-probe install - " + names.directory +
+                                " (for a .tar.xz, tar -xf " + file +
+                                "); on Windows, unpack it with 7-Zip, " + then_install(names)};
+    }
+    if (starts_with(bytes, "\x1f\x9d")) {
+        return foreign_file{"data compressed with compress (a .Z download)",
+                            "install does not decompress it: on Linux, gzip -dc " + file +
+                                " | stars-probe install - " + names.directory +
+                                "; on Windows, unpack it with 7-Zip, " + then_install(names)};
     }
     if (is_html(bytes)) {
         return foreign_file{"a web page (HTML), what a failed download saves",
@@ -55,8 +120,8 @@ std::optional<foreign_file> known_foreign_kind(std::string_view bytes) {
     return std::nullopt;
 }
 
-foreign_file describe_foreign(std::string_view bytes) {
-    if (std::optional<foreign_file> known = known_foreign_kind(bytes)) {
+foreign_file describe_foreign(std::string_view bytes, const next_step_names &names) {
+    if (std::optional<foreign_file> known = known_foreign_kind(bytes, names)) {
         return *known;
     }
     std::string_view head = bytes.substr(0, 4096);

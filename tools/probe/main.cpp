@@ -112,22 +112,30 @@ constexpr command commands[] = {
      "make DIR/SAO from the catalogue as downloaded, checked and loaded",
      "SOURCE DIR [--force] [--module PATH]",
      R"(Makes DIR/SAO, the file the module reads, from SOURCE: the catalogue as
-published, a file or - for standard input.  SOURCE may be gzip-compressed
+published, a file or - for standard input.  DIR is the directory, not the
+file: a DIR whose last part is SAO and that is not a directory is refused
+with the command meant.  SOURCE may be gzip-compressed, more than once
 (known by its first bytes, whatever its name), have CR LF line ends
-(written with line feeds), lack its last line feed (added) or end in a
-Ctrl-Z (dropped).  Every record is checked as check checks it; a SOURCE
-that is not the catalogue (another record length, a web page, a zip
-archive, binary data) is refused with what it looks like, and nothing is
-written.  Deleted records and unknown magnitudes are notes, as in the real
-catalogue.
+(written with line feeds), start with a UTF-8 byte-order mark (dropped),
+lack its last line feed (added), or end in blank lines or a Ctrl-Z
+(dropped).  Every record is checked as check checks it; a SOURCE that is
+not the catalogue (a tar, zip, bzip2, xz or compress archive, another
+record length, a web page, binary data) is refused with what it is and
+the next step, and nothing is written.  Deleted records and unknown
+magnitudes are notes, as in the real catalogue.  A failure is one line on
+standard error; the findings behind it are on standard output.
 
-DIR/SAO is written to a temporary file in DIR, flushed to the disk and
-renamed over DIR/SAO: a failure at any point (a full disk, a corrupt gzip
-stream, an interrupt) leaves no partial file, and an SAO that was there
-stays whole.  DIR is created if it is missing.  Then the module is loaded
-and called on DIR as a host calls it, and its count, name and epoch are
-shown, with whether the table is the records written, star for star.  On
-a terminal, a SOURCE that takes a while shows its progress.
+The module is loaded first.  DIR/SAO is written to a temporary file in
+DIR (.SAO.partial.XXXXXX.SAO) and flushed to the disk; the module then
+reads that file as a host reads DIR/SAO, and only when its table is the
+records written, star for star, is the file renamed over DIR/SAO.  A
+failure at any point (a module that cannot be loaded or refuses the file,
+a full disk, a corrupt gzip stream, an interrupt) leaves no partial file,
+and an SAO that was there stays as it was.  DIR is created if it is
+missing.  Partial files that an earlier install that was killed left in
+DIR are removed, and named.  The module's count, name and epoch are
+shown.  On a terminal, the progress is shown: a percentage of a SOURCE of
+known size, then the check, the write and the flush to the disk.
 
   --force         replace a file SAO that is already in DIR
 )",

@@ -42,11 +42,13 @@ std::string default_module_description() {
            " from that directory, as in an installed prefix";
 }
 
-star_table::star_table(orvane_stars_table_read_fn entry_point, const std::string &directory) {
-    // The module joins the directory and "SAO" directly.
-    std::string prefix = joined_path(directory, "");
+// The module joins the directory and "SAO" directly.
+star_table::star_table(orvane_stars_table_read_fn entry_point, const std::string &directory)
+    : star_table(entry_point, file_prefix{joined_path(directory, "")}) {}
+
+star_table::star_table(orvane_stars_table_read_fn entry_point, const file_prefix &prefix) {
     std::memset(&header_, 0, sizeof header_);
-    result_ = entry_point(&header_, prefix.c_str());
+    result_ = entry_point(&header_, prefix.text.c_str());
     handed_over_ = header_.stars != nullptr;
 }
 

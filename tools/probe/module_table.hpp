@@ -30,6 +30,12 @@ public:
     // a result of 0 with `stars` untouched means the catalogue could not be
     // read; with `stars` set, the catalogue is empty.
     star_table(orvane_stars_table_read_fn entry_point, const std::string &directory);
+    // Calls the module on the text `prefix` as it is: the module reads the
+    // file `prefix` followed directly by "SAO".
+    struct file_prefix {
+        std::string text;
+    };
+    star_table(orvane_stars_table_read_fn entry_point, const file_prefix &prefix);
     star_table(const star_table &) = delete;
     star_table &operator=(const star_table &) = delete;
     ~star_table();

@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +137,10 @@ bool byte_source::open(const std::string &path, std::string &why) {
         return false;
     }
     owned_ = true;
+    struct _stat64 status;
+    if (_fstat64(descriptor_, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG) {
+        size_ = static_cast<std::uint64_t>(status.st_size);
+    }
     return true;
 }
 
@@ -185,34 +191,68 @@ void replacement_file::discard() noexcept {
     }
 }
 
+namespace {
+
+// Six letters and digits that no other run is likely to pick at the same
+// moment.
+std::string unique_letters() {
+    static std::uint64_t counter = 0;
+    LARGE_INTEGER ticks;
+    QueryPerformanceCounter(&ticks);
+    std::uint64_t x = static_cast<std::uint64_t>(ticks.QuadPart) ^
+                      (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                      (++counter * 0x9E3779B97F4A7C15u);
+    // splitmix64's finaliser
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string letters;
+    for (int k = 0; k < 6; ++k) {
+        letters.push_back(alphabet[x % 62]);
+        x /= 62;
+    }
+    return letters;
+}
+
+} // namespace
+
 bool replacement_file::create(const std::string &target, std::string &why) {
     discard();
     target_ = target;
+    flushed_ = false;
     std::string::size_type cut = target.find_last_of("\\/:");
-    std::string directory = cut == std::string::npos ? "." : target.substr(0, cut + 1);
-    char name[MAX_PATH];
-    if (GetTempFileNameA(directory.c_str(), "SAO", 0, name) == 0) {
-        why = last_system_error();
-        return false;
+    std::string directory = cut == std::string::npos ? "" : target.substr(0, cut + 1);
+    std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::string path;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        path = directory + "." + name + ".partial." + unique_letters() + "." + name;
+        // Readable by others while it is held (the module reads it before
+        // it is renamed); not to be deleted by them.
+        file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
     }
-    temporary_ = name;
-    HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         why = last_system_error();
-        discard();
         return false;
     }
+    temporary_ = path;
     handle_ = file;
     if (temporary_.size() < sizeof pending_temporary) {
         pending_handle = file;
-        std::memcpy(pending_temporary, name, temporary_.size() + 1);
+        std::memcpy(pending_temporary, path.c_str(), temporary_.size() + 1);
         SetConsoleCtrlHandler(remove_pending_temporary, TRUE);
     }
     return true;
 }
 
 bool replacement_file::write(const char *data, std::size_t size, std::string &why) {
+    flushed_ = false;
     while (size > 0) {
         DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
         DWORD written = 0;
@@ -228,18 +268,24 @@ bool replacement_file::write(const char *data, std::size_t size, std::string &wh
     return true;
 }
 
-bool replacement_file::commit(std::string &why) {
-    HANDLE file = static_cast<HANDLE>(handle_);
-    SetConsoleCtrlHandler(remove_pending_temporary, FALSE);
-    pending_temporary[0] = '\0';
-    handle_ = nullptr;
-    if (!FlushFileBuffers(file)) {
+bool replacement_file::flush(std::string &why) {
+    if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) {
         why = last_system_error();
-        CloseHandle(file);
         discard();
         return false;
     }
-    CloseHandle(file);
+    flushed_ = true;
+    return true;
+}
+
+bool replacement_file::commit(std::string &why) {
+    if (!flushed_ && !flush(why)) {
+        return false;
+    }
+    SetConsoleCtrlHandler(remove_pending_temporary, FALSE);
+    pending_temporary[0] = '\0';
+    CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
     if (!MoveFileExA(temporary_.c_str(), target_.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         why = last_system_error();
@@ -248,6 +294,47 @@ bool replacement_file::commit(std::string &why) {
     }
     temporary_.clear();
     return true;
+}
+
+std::vector<std::string> partial_files_in(const std::string &directory, const std::string &name) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    std::string pattern = joined_path(directory, "." + name + ".partial.*");
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+                0 &&
+            is_partial_file_name(found.cFileName, name)) {
+            names.push_back(found.cFileName);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool remove_abandoned_partial_file(const std::string &path, std::string &why) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        why = attributes == INVALID_FILE_ATTRIBUTES ? last_system_error() : "not a regular file";
+        return false;
+    }
+    // The program that writes it holds it open without sharing its
+    // deletion.
+    if (!DeleteFileA(path.c_str())) {
+        why = GetLastError() == ERROR_SHARING_VIOLATION ? "another stars-probe is writing it"
+                                                        : last_system_error();
+        return false;
+    }
+    return true;
+}
+
+bool remove_empty_directory(const std::string &path) {
+    return RemoveDirectoryA(path.c_str()) != 0;
 }
 
 } // namespace stars_probe
