@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -995,6 +997,12 @@ protected:
         for (const catalogue_record &r : records) {
             deleted += r.bytes()[6] == 'D';
             unknown_magnitudes += r.bytes().substr(80, 4) == "99.9";
+            if (r.bytes()[6] != 'D') {
+                const char letter = r.bytes()[84];
+                const unsigned char subclass = static_cast<unsigned char>(r.bytes()[85]);
+                unnamed_classes += std::string_view("BAFGKM").find(letter) == std::string::npos;
+                no_subclass_digits += subclass == ' ' || std::isalpha(subclass) != 0;
+            }
         }
     }
 
@@ -1016,6 +1024,8 @@ protected:
     std::string plain;
     int deleted = 0; // the catalogue's own marks, which install notes
     int unknown_magnitudes = 0;
+    int unnamed_classes = 0; // spectral types: class other, subclass 0
+    int no_subclass_digits = 0;
 };
 
 TEST_F(StarsProbeInstall, MakesTheCatalogueFromEachPublishedFormAndLoadsIt) {
@@ -1107,6 +1117,8 @@ TEST_F(StarsProbeInstall, MakesTheCatalogueFromEachPublishedFormAndLoadsIt) {
         EXPECT_THAT(run.out,
                     HasSubstr("notes: records flagged deleted " + std::to_string(deleted) +
                               ", unknown magnitudes (99.9) " + std::to_string(unknown_magnitudes) +
+                              ", spectral classes other " + std::to_string(unnamed_classes) +
+                              ", no subclass digit " + std::to_string(no_subclass_digits) +
                               ", as in the real catalogue"))
             << c.what;
         EXPECT_THAT(run.out, HasSubstr("count: 2000\nname: \"SAO\"\nepoch: 2451545 (J2000.0)\n"
@@ -1400,6 +1412,11 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     EXPECT_EQ(names_in(scratch.path() / "elsewhere"),
               std::vector<std::string>{".SAO.partial.Xy12Zz.SAO"});
+    // check names the ones it finds beside the catalogue it reads.
+    sao_catalogue::write_file(scratch.path() / "elsewhere" / "SAO", plain);
+    run = probe({"check", (scratch.path() / "elsewhere").string()});
+    EXPECT_THAT(run.out, HasSubstr("left over: .SAO.partial.Xy12Zz.SAO, a partial file of an "
+                                   "install that was stopped"));
 
     run =
         probe({"install", download(plain), sky().string(), "--force", "--module", module_option()});

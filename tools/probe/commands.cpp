@@ -439,6 +439,15 @@ int check(const command_options &o) {
                     "installs this one as DIR/SAO\n",
                     file.c_str());
     }
+    // What installs that were stopped left beside the catalogue.
+    const std::string directory = is_directory(o.directory)
+                                      ? o.directory
+                                      : file.substr(0, file.size() - base_name(file).size());
+    for (const std::string &left : partial_files_in(directory.empty() ? "." : directory)) {
+        std::printf("left over: %s, a partial file of an install that was stopped (or is still "
+                    "running); the next stars-probe install into this directory removes it\n",
+                    left.c_str());
+    }
     if (report.stride != 0) {
         if (report.count(finding_kind::misplaced_line_end) == 0) {
             std::printf("records: %zu of %zu bytes, %zu bytes after the last whole record\n",
@@ -856,10 +865,13 @@ int install(const command_options &o) {
                 catalogue.bytes.size(), source.c_str(), how.c_str());
     std::size_t deleted = catalogue.report.count(finding_kind::deleted);
     std::size_t unknown = catalogue.report.count(finding_kind::unknown_magnitude);
-    if (deleted + unknown != 0) {
-        std::printf("notes: records flagged deleted %zu, unknown magnitudes (99.9) %zu, as in "
-                    "the real catalogue (stars-probe check lists them)\n",
-                    deleted, unknown);
+    std::size_t unnamed = catalogue.report.count(finding_kind::unnamed_class);
+    std::size_t no_digit = catalogue.report.count(finding_kind::no_subclass_digit);
+    if (deleted + unknown + unnamed + no_digit != 0) {
+        std::printf("notes: records flagged deleted %zu, unknown magnitudes (99.9) %zu, spectral "
+                    "classes other %zu, no subclass digit %zu, as in the real catalogue "
+                    "(stars-probe check lists them)\n",
+                    deleted, unknown, unnamed, no_digit);
     }
     // What the module made of the file before it was renamed into place.
     std::printf("module: %s\n", o.module.c_str());
