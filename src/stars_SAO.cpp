@@ -12,7 +12,7 @@
 #include "platform/message_line.hpp"
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
-#include "decode/sao_record.hpp"
+#include "sao_record.hpp"
 #include "platform/table_memory.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "catalogue_writer.hpp"
 #include "host_checks.hpp"
 #include "reference_reader.hpp"
-#include "decode/sao_record.hpp"
+#include "sao_record.hpp"
 #if STARS_SAO_X86_PATHS
 #include "platform/cpu_features.hpp"
 #endif

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "c_locale_scan.hpp"
-#include "scan/field_scan.hpp"
+#include "field_scan.hpp"
 #include "field_texts.hpp"
 #include "scan/two_column_table.hpp"
 

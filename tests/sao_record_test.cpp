@@ -17,7 +17,7 @@
 #include "catalogue_writer.hpp"
 #include "host_checks.hpp"
 #include "reference_reader.hpp"
-#include "decode/sao_record.hpp"
+#include "sao_record.hpp"
 
 namespace {
 

@@ -3,12 +3,13 @@
 // general reading of a record, and the choice of a table decoder.  The fast
 // paths themselves are in sao_record_portable.cpp, sao_record_baseline.cpp
 // and sao_record_avx2.cpp.
-#include "decode/sao_record.hpp"
+#include "decode/table_decoders.hpp"
+#include "sao_record.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "scan/field_scan.hpp"
+#include "field_scan.hpp"
 #include "decode/generic/sao_record_paths.hpp"
 #include "scan/two_column_table.hpp"
 #if STARS_SAO_X86_PATHS

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#include "decode/sao_record.hpp"
+#include "decode/table_decoders.hpp"
+#include "sao_record.hpp"
 #include "decode/generic/sao_record_paths.hpp"
 #include "decode/generic/sao_record_steps.hpp"
 

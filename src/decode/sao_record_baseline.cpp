@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <emmintrin.h>
 
-#include "decode/sao_record.hpp"
+#include "decode/table_decoders.hpp"
+#include "sao_record.hpp"
 #include "decode/generic/sao_record_paths.hpp"
 #include "decode/generic/sao_record_steps.hpp"
 

@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decode/sao_record.hpp"
+#include "decode/table_decoders.hpp"
+#include "sao_record.hpp"
 #include "decode/generic/sao_record_paths.hpp"
 #include "decode/generic/sao_record_steps.hpp"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "scan/field_scan.hpp"
+#include "field_scan.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -26,7 +26,7 @@
 #include "catalogue_writer.hpp"
 #include "foreign_files.hpp"
 #include "orvane_stars_table.h"
-#include "decode/sao_record.hpp"
+#include "sao_record.hpp"
 #include "scratch_directory.hpp"
 #include "stars_module.hpp"
 

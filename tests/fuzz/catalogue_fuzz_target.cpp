@@ -33,7 +33,7 @@
 #include "catalogue_writer.hpp"
 #include "orvane_stars_table.h"
 #include "reference_reader.hpp"
-#include "decode/sao_record.hpp"
+#include "sao_record.hpp"
 #include "scratch_directory.hpp"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <optional>
 
-#include "scan/field_scan.hpp"
+#include "field_scan.hpp"
 #include "file_kind.hpp"
 #include "sao_layout.hpp"
-#include "decode/sao_record.hpp"
+#include "sao_record.hpp"
 
 namespace stars_probe {
 namespace {

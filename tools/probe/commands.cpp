@@ -27,7 +27,7 @@
 #include "catalogue_writer.hpp"
 #include "platform.hpp"
 #include "sao_layout.hpp"
-#include "decode/sao_record.hpp"
+#include "sao_record.hpp"
 #include "sky_chart.hpp"
 #include "spectral_classes.hpp"
 
@@ -633,9 +633,9 @@ std::size_t first_difference(std::span<const orvane_star> table, const std::stri
         std::size_t count = std::min(records_per_block, records - first);
         const char *at = bytes.data() + first * stars_sao::record_length;
         // Where a line end is out of place the module gave no table at all.
-        static_cast<void>(stars_sao::decode_table_baseline(at, count * stars_sao::record_length,
-                                                           count, stars_sao::record_length,
-                                                           expected.data()));
+        static_cast<void>(stars_sao::table_decoder_for_this_processor()(
+            at, count * stars_sao::record_length, count, stars_sao::record_length,
+            expected.data()));
         for (std::size_t k = 0; k < count; ++k) {
             if (std::memcmp(&expected[k], &table[first + k], sizeof(orvane_star)) != 0) {
                 return first + k + 1;

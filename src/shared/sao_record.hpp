@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "scan/field_scan.hpp"
+#include "field_scan.hpp"
 #include "orvane_stars_table.h"
 #include "sao_layout.hpp"
 
@@ -19,6 +19,12 @@ std::size_t line_length(const char *record, std::size_t available) noexcept;
 // where the line ends and at a NUL byte.
 field_text line_field(const char *record, std::size_t length, column_span span) noexcept;
 
+// The decoder one record, or one run of records, at a time, through the
+// portable path, writing the named fields alone: what stars-probe's check
+// reads a record's star with, and the reading that the tests hold to the C
+// library's conversions.  The module itself decodes whole tables through
+// decoder_paths().
+//
 // Decodes the record that starts at `record`, of which `available` bytes
 // exist (fewer than 205 where the file ended early).  The record's line ends
 // at its first line feed or where the bytes run out; from there on it reads
@@ -49,26 +55,17 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
 // written are not to be used.  A line feed earlier in a record, its own
 // line end in place, only ends that record's line.
 //
-// decode_table_portable is built for every target, in the compiler's
-// generic vectors (sao_record_portable.cpp), and is the table decoder of
-// every target but x86.  The x86 paths are built for x86 targets alone,
-// chosen when the decoder is compiled (STARS_SAO_X86_PATHS):
-// decode_table_baseline runs on every x86 processor the module is built
-// for (SSE2), decode_table_avx2 only where avx2_usable() holds
-// (cpu_features.hpp).
+// The paths are built as the target allows, chosen when the decoder is
+// compiled: the portable one for every target, in the compiler's generic
+// vectors; on x86 (STARS_SAO_X86_PATHS) also the baseline, SSE2, which
+// runs on every x86 processor the module is built for, and AVX2, which
+// runs only where the processor and the system have it.  Their table
+// decoders are the decoder's own (decode/table_decoders.hpp); everything
+// outside it reaches them through decoder_paths().
 #if defined(__x86_64__) || defined(__i386__)
 #define STARS_SAO_X86_PATHS 1
 #else
 #define STARS_SAO_X86_PATHS 0
-#endif
-
-[[nodiscard]] bool decode_table_portable(const char *records, std::size_t bytes, std::size_t count,
-                                         std::size_t stride, orvane_star *stars) noexcept;
-#if STARS_SAO_X86_PATHS
-[[nodiscard]] bool decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
-                                         std::size_t stride, orvane_star *stars) noexcept;
-[[nodiscard]] bool decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
-                                     std::size_t stride, orvane_star *stars) noexcept;
 #endif
 
 using table_decoder = bool (*)(const char *records, std::size_t bytes, std::size_t count,
