@@ -24,11 +24,10 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    /* GetProcAddress returns a FARPROC; through void (*)(void) it converts
-     * to the entry point's own type (calling convention included). */
+    /* GetProcAddress returns a FARPROC; the header's macro converts it to
+     * the entry point's own type (calling convention included). */
     orvane_stars_table_read_fn read_table =
-        (orvane_stars_table_read_fn)(void (*)(void))GetProcAddress(module,
-                                                                   "orvane_stars_table_read");
+        ORVANE_STARS_TABLE_READ_FN(GetProcAddress(module, "orvane_stars_table_read"));
     crt_free_fn msvcrt_free =
         (crt_free_fn)(void (*)(void))GetProcAddress(GetModuleHandleA("msvcrt.dll"), "free");
     if (read_table == NULL || msvcrt_free == NULL) {

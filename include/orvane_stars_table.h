@@ -91,7 +91,11 @@ enum orvane_spectral_class {
 
 /* One star.  The module writes the named fields, and zeros in the reserved
  * bytes; from then on the reserved bytes are the host's, and the module
- * never writes them again. */
+ * never writes them again.  A record that the catalogue flags deleted ("D"
+ * in column 7, every field but its number blank) is a star too, in its
+ * place: its catalogue number, ra 0, dec 0, magnitude 99.9, class
+ * ORVANE_SPECTRAL_OTHER, subclass 0.  A field without a number gives 0
+ * (the magnitude 99.9). */
 typedef struct orvane_star {
     double ra;        /* right ascension, degrees, at the table's epoch */
     double dec;       /* declination, degrees, negative south */
@@ -99,7 +103,9 @@ typedef struct orvane_star {
     unsigned char reserved_24[16];
     int32_t catalogue_number;  /* SAO number */
     int32_t spectral_class;    /* enum orvane_spectral_class */
-    int16_t spectral_subclass; /* the digit after the class letter */
+    int16_t spectral_subclass; /* the digit after the class letter; 0 where
+                                  column 86 holds none (a letter, as in Ap
+                                  or Mb, or a blank) */
     unsigned char reserved_50[30];
 } orvane_star;
 
@@ -186,6 +192,22 @@ ORVANE_STARS_EXPORT int32_t ORVANE_STARS_CALL orvane_stars_table_read(orvane_sta
  * threading as for orvane_stars_table_read itself. */
 typedef int32_t(ORVANE_STARS_CALL *orvane_stars_table_read_fn)(orvane_stars_table *table,
                                                                const char *directory);
+
+/* The entry point's type from what GetProcAddress returns (a FARPROC):
+ *   orvane_stars_table_read_fn read_table = ORVANE_STARS_TABLE_READ_FN(
+ *       GetProcAddress(module, "orvane_stars_table_read"));
+ * A plain cast from FARPROC draws gcc's -Wcast-function-type (part of
+ * -Wextra) on mingw-w64; the conversion goes through void (*)(void), the
+ * one function type that the warning lets convert to and from any other,
+ * and compiles clean in C and in C++ (there with C++ casts).  dlsym's
+ * void * is an object pointer, which ISO C does not convert to a function
+ * pointer: copy its bytes into an orvane_stars_table_read_fn instead. */
+#ifdef __cplusplus
+#define ORVANE_STARS_TABLE_READ_FN(proc)                                                           \
+    reinterpret_cast<orvane_stars_table_read_fn>(reinterpret_cast<void (*)(void)>(proc))
+#else
+#define ORVANE_STARS_TABLE_READ_FN(proc) ((orvane_stars_table_read_fn)(void (*)(void))(proc))
+#endif
 
 #ifdef __cplusplus
 } /* extern "C" */

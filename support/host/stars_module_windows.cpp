@@ -35,7 +35,7 @@ bool stars_module::load(const std::string &path, std::string &error) {
         return false;
     }
     handle_ = handle;
-    read_ = reinterpret_cast<orvane_stars_table_read_fn>(reinterpret_cast<void *>(symbol));
+    read_ = ORVANE_STARS_TABLE_READ_FN(symbol);
     return true;
 }
 

@@ -60,8 +60,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     orvane_stars_table_read_fn read_table =
-        (orvane_stars_table_read_fn)(void (*)(void))GetProcAddress(module,
-                                                                   "orvane_stars_table_read");
+        ORVANE_STARS_TABLE_READ_FN(GetProcAddress(module, "orvane_stars_table_read"));
     if (read_table == NULL) {
         fprintf(stderr, "%s has no orvane_stars_table_read\n", argv[1]);
         return 2;
