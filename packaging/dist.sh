@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # make dist: one release archive per line of packaging/targets, and
 # SHA256SUMS, in dist/.  Each archive holds one folder, named as the archive,
-# with that target's install tree, README.md and LICENSE.
+# with that target's install tree, README.md, docs/ and LICENSE.
 #
 # The archives are the same bytes whenever they are built from the same
 # commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
@@ -34,7 +34,7 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   version=$(sed -n 's/^Version: //p' "$(find "$staging" -name stars_SAO.pc)")
   name="stars_SAO-$version-$suffix"
   mv "$staging" "$work/stage/$name"
-  cp README.md LICENSE "$work/stage/$name/"
+  cp -R README.md LICENSE docs "$work/stage/$name/"
   chmod -R u+rwX,go+rX,go-w "$work/stage/$name"
   find "$work/stage/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 

@@ -35,7 +35,7 @@ grep -v '^#' packaging/targets | {
     esac
     [ "$(ls "$unpacked")" = "$name" ] || fail "$archive does not hold the one folder $name"
     root="$unpacked/$name"
-    for file in README.md LICENSE include/orvane_stars_table.h; do
+    for file in README.md LICENSE include/orvane_stars_table.h $(git ls-files docs); do
       [ -f "$root/$file" ] || fail "$archive has no $name/$file"
     done
 
