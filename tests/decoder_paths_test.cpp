@@ -69,7 +69,7 @@ void expect_as_reference(const std::string &bytes, std::size_t available, std::s
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t start = i * stride;
         std::size_t own = available <= start ? 0 : std::min(available - start, stride);
-        orvane_star expected = sao_test::reference_decode(bytes.substr(start, own));
+        orvane_star expected = sao_catalogue::reference_decode(bytes.substr(start, own));
         const orvane_star &star = stars[i];
         std::string where = what + ", record " + std::to_string(i) + " \"" +
                             bytes.substr(start, std::min<std::size_t>(own, 177)) + "\"";

@@ -42,7 +42,7 @@ std::uint64_t bits(double value) {
 // Every field the module writes, bit for bit, against the plain reading.
 void expect_as_reference(const std::string &bytes, std::size_t available) {
     orvane_star star = decoded(bytes, available);
-    orvane_star expected = sao_test::reference_decode(bytes.substr(0, available));
+    orvane_star expected = sao_catalogue::reference_decode(bytes.substr(0, available));
     std::string where = "record \"" + bytes.substr(0, available) + "\"";
     sao_test::expect_same_fields(star, expected, where);
 }

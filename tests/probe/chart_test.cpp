@@ -142,7 +142,7 @@ std::vector<double> star_disc_radii(const std::string &svg) {
 // are large enough to be seen.
 TEST_F(StarsProbe, TheDefaultChartShowsTheBrightestStarsAndSaysWhichItDrew) {
     write(sao_catalogue::synthetic_records(14'000, 3));
-    std::vector<orvane_star> stars = *sao_test::reference_read(scratch.catalogue());
+    std::vector<orvane_star> stars = *sao_catalogue::reference_read(scratch.catalogue());
     std::size_t known = 0;
     for (const orvane_star &star : stars) {
         known += star.magnitude != 99.9;

@@ -36,7 +36,7 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
     records[3].set(field::ra_seconds, "1.5e01").set(field::magnitude, "-0.0");
     records[4].set(field::dec_degrees, "  ").set(field::magnitude, "    ");
     write(records);
-    std::vector<orvane_star> expected = *sao_test::reference_read(scratch.catalogue());
+    std::vector<orvane_star> expected = *sao_catalogue::reference_read(scratch.catalogue());
 
     sao_test::program_result csv = probe({"dump", directory(), "--module", module_option()});
     ASSERT_EQ(csv.exit_status, 0) << csv.err;

@@ -53,7 +53,7 @@ protected:
     }
     std::string directory() const { return scratch.path().string(); }
 
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
 };
 
 // The catalogue that install is given in its several published forms: 2,000
