@@ -102,8 +102,9 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
     }
 }
 
-// The star array is cleared when it is allocated: a heap full of old data
-// leaves nothing in the reserved bytes.
+// The star array is not cleared when it is allocated: the decoder writes
+// every byte of every star, the reserved ones as zeros, so a heap full of
+// old data leaves nothing in the reserved bytes.
 TEST_F(ModuleCall, HandsOverATableWithClearedReservedBytes) {
     constexpr std::size_t count = 60;
     sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(count, 3));
