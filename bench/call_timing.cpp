@@ -60,10 +60,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     // SYNTHETIC stars in the catalogue's exact layout, as the benchmark's.
-    sao_test::scratch_directory clean;
+    sao_catalogue::scratch_directory clean;
     sao_catalogue::write_synthetic_catalogue(clean.catalogue(), catalogue_records, 1,
                                              sao_catalogue::padding::mixed);
-    sao_test::scratch_directory unusual;
+    sao_catalogue::scratch_directory unusual;
     sao_catalogue::write_odd_form_catalogue(unusual.catalogue(), catalogue_records, 1);
 #if !defined(_WIN32)
     sync(); // the catalogues on the disk before any timing, as in the benchmark

@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t catalogue_records = sao_catalogue::real_catalogue_records;
 
 struct bench_catalogue {
-    sao_test::scratch_directory directory;
+    sao_catalogue::scratch_directory directory;
     std::string prefix = directory.prefix();
     std::string file = directory.catalogue().string();
 };

@@ -7,10 +7,10 @@
  * header that the host owns.  The module fills the header and allocates the
  * star array; the array then belongs to the host.
  *
- * This file is plain C (C99 or later) and C++.  The two records below are a
- * binary contract: their offsets and sizes are pinned by the static
- * assertions at the end of this file, so a host that includes it is checked
- * by its own compiler.
+ * This file is plain C (C99 or later) and C++.  The two records below and
+ * the spectral class codes are a binary contract: the records' offsets and
+ * sizes and the codes' values are pinned by the static assertions at the end
+ * of this file, so a host that includes it is checked by its own compiler.
  *
  * Layout, 32-bit targets (4-byte pointers):
  *   orvane_stars_table: stars 0, count 4, name 8..23, epoch 24; 32 bytes.
@@ -240,6 +240,14 @@ ORVANE_STARS_ASSERT(offsetof(orvane_stars_table, count) == sizeof(void *), table
 ORVANE_STARS_ASSERT(offsetof(orvane_stars_table, name) == sizeof(void *) + 4, table_name);
 ORVANE_STARS_ASSERT(offsetof(orvane_stars_table, epoch) == 24, table_epoch);
 ORVANE_STARS_ASSERT(sizeof(void *) == 4 || sizeof(void *) == 8, pointer_size);
+
+ORVANE_STARS_ASSERT(ORVANE_SPECTRAL_B == 0, spectral_b);
+ORVANE_STARS_ASSERT(ORVANE_SPECTRAL_A == 1, spectral_a);
+ORVANE_STARS_ASSERT(ORVANE_SPECTRAL_F == 2, spectral_f);
+ORVANE_STARS_ASSERT(ORVANE_SPECTRAL_G == 3, spectral_g);
+ORVANE_STARS_ASSERT(ORVANE_SPECTRAL_K == 4, spectral_k);
+ORVANE_STARS_ASSERT(ORVANE_SPECTRAL_M == 5, spectral_m);
+ORVANE_STARS_ASSERT(ORVANE_SPECTRAL_OTHER == 6, spectral_other);
 
 #undef ORVANE_STARS_ASSERT
 

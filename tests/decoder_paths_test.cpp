@@ -14,9 +14,11 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "field_texts.hpp"
 #include "host_checks.hpp"
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
@@ -69,7 +71,7 @@ void expect_as_reference(const std::string &bytes, std::size_t available, std::s
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t start = i * stride;
         std::size_t own = available <= start ? 0 : std::min(available - start, stride);
-        orvane_star expected = sao_test::reference_decode(bytes.substr(start, own));
+        orvane_star expected = sao_catalogue::reference_decode(bytes.substr(start, own));
         const orvane_star &star = stars[i];
         std::string where = what + ", record " + std::to_string(i) + " \"" +
                             bytes.substr(start, std::min<std::size_t>(own, 177)) + "\"";
@@ -230,7 +232,6 @@ catalogue_record blank_padded(const sao_catalogue::star_entry &star) {
 // in records of both paddings: the record test sends each to the path that
 // gives the plain reading's value.
 TEST_P(TableDecoder, EveryFieldOneByteFromItsFastFormDecodesAsThePlainReading) {
-    static constexpr char bytes_to_try[] = " 0159.-+eExi\n\0\t:/A\x80\xA0\xB0\xBA\xFF";
     const sao_catalogue::star_entry stars[] = {{4711, 3.2, "K5", 3'723'004, -1'234'567},
                                                {7, -1.4, "A0", 86'399'999, 32'399'999},
                                                {258'997, 0.4, "  ", 60'007, -5}};
@@ -243,7 +244,7 @@ TEST_P(TableDecoder, EveryFieldOneByteFromItsFastFormDecodesAsThePlainReading) {
                     sao_catalogue::columns_of(static_cast<field>(f));
                 for (int column = std::max(columns.first - 1, 1); column <= columns.last + 1;
                      ++column) {
-                    for (char c : std::string(bytes_to_try, sizeof bytes_to_try - 1)) {
+                    for (char c : sao_test::one_byte_damage) {
                         std::string record = base.bytes();
                         record[static_cast<std::size_t>(column - 1)] = c;
                         bytes += record;
@@ -274,8 +275,7 @@ TEST_P(TableDecoder, ALineFeedOrANulInAnyColumnDecodesAsThePlainReading) {
 // and in its CR LF copy, the data ending inside the last record: records of
 // both paddings, some damaged at random.
 TEST_P(TableDecoder, RandomRunsDecodeAsThePlainReading) {
-    static constexpr char letters[] = "0123456789      .-+eEx\n\0iInN\x80\xB0\xBA\xFF";
-    const std::string alphabet(letters, sizeof letters - 1);
+    const std::string_view alphabet = sao_test::random_damage;
     std::mt19937 random(1950);
     for (std::size_t stride : {std::size_t{205}, std::size_t{206}}) {
         std::string bytes;

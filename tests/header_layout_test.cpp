@@ -88,13 +88,4 @@ TEST(HeaderLayout, StarFieldsOccupyExactlyTheirBytes) {
 static_assert(std::is_same_v<decltype(&orvane_stars_table_read), orvane_stars_table_read_fn>,
               "orvane_stars_table_read_fn is the entry point's type");
 
-TEST(HeaderLayout, SpectralClassCodesFollowTheCatalogueOrder) {
-    const int codes[] = {ORVANE_SPECTRAL_B,    ORVANE_SPECTRAL_A, ORVANE_SPECTRAL_F,
-                         ORVANE_SPECTRAL_G,    ORVANE_SPECTRAL_K, ORVANE_SPECTRAL_M,
-                         ORVANE_SPECTRAL_OTHER};
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(codes[i], i);
-    }
-}
-
 } // namespace

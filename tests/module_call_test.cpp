@@ -38,7 +38,7 @@ using sao_test::patterned_header;
 
 class ModuleCall : public ::testing::Test {
 protected:
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
 };
 
 // A realistic file, damaged records and a partial record at the end
@@ -59,12 +59,13 @@ TEST_F(ModuleCall, ReturnsEveryRecordAsThePlainReadingDoes) {
     sao_catalogue::write_file(scratch.catalogue(), bytes);
 
     host_header header = patterned_header();
-    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    stars_host::call_outcome outcome =
+        sao_test::call_module(&header.table, scratch.prefix().c_str());
 
     ASSERT_EQ(outcome.result, 5000);
     EXPECT_EQ(outcome.output, "");
     expect_filled_header(header, 5000);
-    std::vector<orvane_star> expected = *sao_test::reference_read(scratch.catalogue());
+    std::vector<orvane_star> expected = *sao_catalogue::reference_read(scratch.catalogue());
     ASSERT_EQ(expected.size(), 5000u);
     expect_stars_equal(header.table.stars, expected);
     const auto *array = reinterpret_cast<const unsigned char *>(header.table.stars);
@@ -87,7 +88,7 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
     for (const case_ &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), bytes.substr(0, c.length));
         host_header header = patterned_header();
-        sao_test::call_outcome outcome =
+        stars_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         ASSERT_EQ(outcome.result, c.count) << c.length << " bytes";
         EXPECT_EQ(outcome.output, "") << c.length << " bytes";
@@ -96,13 +97,14 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
         std::memset(&untouched, host_pattern, sizeof untouched);
         ASSERT_NE(header.table.stars, untouched);
         ASSERT_NE(header.table.stars, nullptr);
-        expect_stars_equal(header.table.stars, *sao_test::reference_read(scratch.catalogue()));
+        expect_stars_equal(header.table.stars, *sao_catalogue::reference_read(scratch.catalogue()));
         std::free(header.table.stars);
     }
 }
 
-// The star array is cleared when it is allocated: a heap full of old data
-// leaves nothing in the reserved bytes.
+// The star array is not cleared when it is allocated: the decoder writes
+// every byte of every star, the reserved ones as zeros, so a heap full of
+// old data leaves nothing in the reserved bytes.
 TEST_F(ModuleCall, HandsOverATableWithClearedReservedBytes) {
     constexpr std::size_t count = 60;
     sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(count, 3));
@@ -153,7 +155,8 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
     };
     for (const case_ &c : cases) {
         host_header header = patterned_header();
-        sao_test::call_outcome outcome = sao_test::call_module(&header.table, c.directory.c_str());
+        stars_host::call_outcome outcome =
+            sao_test::call_module(&header.table, c.directory.c_str());
         EXPECT_EQ(outcome.result, c.count) << "directory \"" << c.directory.substr(0, 20) << "\"";
         EXPECT_EQ(outcome.output, "");
         if (outcome.result > 0) {
@@ -174,18 +177,20 @@ TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
     const std::vector<catalogue_record> near_records = synthetic_records(4, 21);
     sao_catalogue::write_catalogue(scratch.path() / "deep", deep_records);
     sao_catalogue::write_catalogue(scratch.path() / "near", near_records);
-    const std::vector<orvane_star> deep_stars = *sao_test::reference_read(scratch.path() / "deep");
-    const std::vector<orvane_star> near_stars = *sao_test::reference_read(scratch.path() / "near");
+    const std::vector<orvane_star> deep_stars =
+        *sao_catalogue::reference_read(scratch.path() / "deep");
+    const std::vector<orvane_star> near_stars =
+        *sao_catalogue::reference_read(scratch.path() / "near");
 
     const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
     fs::path tree_path;
     {
-        sao_test::scratch_directory tree;
+        sao_catalogue::scratch_directory tree;
         tree_path = tree.path();
         // Eight directories of 40 characters: the current directory is the
         // fourth, within MAX_PATH as a current directory must be; the
         // catalogue is in the eighth.
-        fs::path deep = sao_test::without_length_limit(tree.path());
+        fs::path deep = sao_catalogue::without_length_limit(tree.path());
         fs::path middle;
         std::string upper;
         std::string lower;
@@ -200,8 +205,8 @@ TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
             }
         }
         sao_catalogue::write_catalogue(deep / "SAO", deep_records);
-        fs::create_directory(sao_test::without_length_limit(middle / "near"));
-        sao_catalogue::write_catalogue(sao_test::without_length_limit(middle / "near" / "SAO"),
+        fs::create_directory(sao_catalogue::without_length_limit(middle / "near"));
+        sao_catalogue::write_catalogue(sao_catalogue::without_length_limit(middle / "near" / "SAO"),
                                        near_records);
         const std::string absolute = tree.path().string() + separator + upper + lower;
         const std::string dotted = tree.path().string() + separator + "." + separator + upper +
@@ -228,7 +233,7 @@ TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
         fs::current_path(middle);
         for (const case_ &c : cases) {
             host_header header = patterned_header();
-            sao_test::call_outcome outcome =
+            stars_host::call_outcome outcome =
                 sao_test::call_module(&header.table, c.directory.c_str());
             EXPECT_EQ(outcome.result, static_cast<std::int32_t>(c.stars.size())) << c.what;
             EXPECT_EQ(outcome.output, "") << c.what;
@@ -241,7 +246,7 @@ TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
         fs::current_path(previous);
     }
 #if defined(_WIN32)
-    EXPECT_EQ(GetFileAttributesW(sao_test::without_length_limit(tree_path).c_str()),
+    EXPECT_EQ(GetFileAttributesW(sao_catalogue::without_length_limit(tree_path).c_str()),
               INVALID_FILE_ATTRIBUTES);
 #else
     EXPECT_FALSE(fs::exists(tree_path));
@@ -292,7 +297,7 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
     sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(2, 9));
     for (const case_ &c : cases) {
         host_header header = patterned_header();
-        sao_test::call_outcome outcome =
+        stars_host::call_outcome outcome =
             sao_test::call_module(c.null_table ? nullptr : &header.table, c.directory);
         EXPECT_EQ(outcome.result, 0) << c.what;
         EXPECT_EQ(outcome.output, "SAO open Error\n") << c.what;
@@ -316,7 +321,7 @@ TEST_F(ModuleCall, ReadsACrLfCopyAsTheCatalogueItWasCopiedFrom) {
 
     sao_catalogue::write_file(scratch.catalogue(), sao_test::crlf_copy(catalogue));
     host_header crlf = patterned_header();
-    sao_test::call_outcome outcome = sao_test::call_module(&crlf.table, scratch.prefix().c_str());
+    stars_host::call_outcome outcome = sao_test::call_module(&crlf.table, scratch.prefix().c_str());
     ASSERT_EQ(outcome.result, 3000);
     EXPECT_EQ(outcome.output, "");
     expect_filled_header(crlf, 3000);
@@ -350,7 +355,7 @@ TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
     for (const sao_test::named_file &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), c.bytes);
         host_header header = patterned_header();
-        sao_test::call_outcome outcome =
+        stars_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         EXPECT_EQ(outcome.result, 0) << c.what;
         EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
@@ -379,7 +384,7 @@ TEST_F(ModuleCall, ReadsTheWholeRecordsOnlyOfAFileWithoutALineFeedAfterThem) {
     for (const case_ &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), c.bytes);
         host_header header = patterned_header();
-        sao_test::call_outcome outcome =
+        stars_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         ASSERT_EQ(outcome.result, c.count) << c.what;
         EXPECT_EQ(outcome.output, "") << c.what;
@@ -399,7 +404,8 @@ TEST_F(ModuleCall, RefusesALongSparseFileThatHoldsAFewRecords) {
         GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
     }
     host_header header = patterned_header();
-    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    stars_host::call_outcome outcome =
+        sao_test::call_module(&header.table, scratch.prefix().c_str());
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.output, "SAO format Error\n");
     EXPECT_TRUE(sao_test::untouched(header));

@@ -33,7 +33,7 @@ using sao_test::patterned_header;
 
 class ModuleEnvironment : public ::testing::Test {
 protected:
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
 };
 
 // A regular file that cannot be read: sysfs reports the loopback device's
@@ -49,7 +49,8 @@ TEST_F(ModuleEnvironment, AFileWhoseReadsFailIsAReadError) {
     }
     fs::create_symlink(unreadable, scratch.catalogue());
     host_header header = patterned_header();
-    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    stars_host::call_outcome outcome =
+        sao_test::call_module(&header.table, scratch.prefix().c_str());
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.output, "SAO read Error\n");
     EXPECT_TRUE(sao_test::untouched(header));
@@ -98,7 +99,8 @@ TEST_F(ModuleEnvironment, WaitsForALeaseOnTheCatalogueToBeGivenUp) {
     }
 
     host_header header = patterned_header();
-    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    stars_host::call_outcome outcome =
+        sao_test::call_module(&header.table, scratch.prefix().c_str());
     int status = 0;
     waitpid(holder, &status, 0);
     EXPECT_EQ(outcome.result, 50);
@@ -148,7 +150,8 @@ TEST_F(ModuleEnvironment, NeverOpensWhatIsNotARegularFile) {
     ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
 
     host_header header = patterned_header();
-    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    stars_host::call_outcome outcome =
+        sao_test::call_module(&header.table, scratch.prefix().c_str());
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.output, "SAO open Error\n");
     EXPECT_TRUE(sao_test::untouched(header));

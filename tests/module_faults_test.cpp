@@ -29,7 +29,7 @@ using sao_test::patterned_header;
 // the memory message, the header untouched, nothing left allocated and no
 // descriptor left open.  The call that fails nothing succeeds.
 TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
     orvane_stars_table_read_fn read = sao_test::stars_table_read();
     for (std::size_t records : {0u, 1u, 1023u, 1024u, 1025u, 3000u}) {
         sao_catalogue::write_catalogue(scratch.catalogue(),
@@ -49,7 +49,7 @@ TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
                 std::to_string(records) + " records, allocation " + std::to_string(failing);
             host_header failed = patterned_header();
             std::size_t descriptors = sao_test::open_descriptors();
-            sao_test::call_outcome outcome = sao_test::call_capturing_output([&] {
+            stars_host::call_outcome outcome = stars_host::call_capturing_output([&] {
                 faults::watch_allocations(failing);
                 std::int32_t result = read(&failed.table, catalogue.c_str());
                 faults::stop_watching();
@@ -106,7 +106,7 @@ int fail_last_block(std::size_t read_number, int, std::int64_t) {
 // the host had it, nothing left allocated, the file closed.  Never a table
 // with stars made from bytes that were not read.
 TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
     disturbed_catalogue = scratch.catalogue();
     disturbed_bytes =
         sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(disturbed_records, 21));
@@ -124,7 +124,7 @@ TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
         sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
         host_header header = patterned_header();
         std::size_t descriptors = sao_test::open_descriptors();
-        sao_test::call_outcome outcome = sao_test::call_capturing_output([&] {
+        stars_host::call_outcome outcome = stars_host::call_capturing_output([&] {
             faults::watch_allocations();
             faults::before_each_read(c.hook);
             std::int32_t result = read(&header.table, scratch.prefix().c_str());
@@ -143,14 +143,15 @@ TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
 // Lengthened while it is read: the records beyond the length measured at the
 // open are not read, and the table is the file as it was.
 TEST(ModuleFaults, ACatalogueThatGrowsWhileItIsReadGivesItsLengthAtTheOpen) {
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
     disturbed_catalogue = scratch.catalogue();
     disturbed_bytes =
         sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(disturbed_records, 21));
     sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
     host_header header = patterned_header();
     faults::before_each_read(lengthen_after_first_block);
-    sao_test::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
+    stars_host::call_outcome outcome =
+        sao_test::call_module(&header.table, scratch.prefix().c_str());
     faults::before_each_read(nullptr);
 
     ASSERT_EQ(outcome.result, static_cast<std::int32_t>(disturbed_records));
@@ -158,7 +159,7 @@ TEST(ModuleFaults, ACatalogueThatGrowsWhileItIsReadGivesItsLengthAtTheOpen) {
     sao_test::expect_filled_header(header, static_cast<std::int32_t>(disturbed_records));
     std::vector<orvane_star> expected;
     for (std::size_t i = 0; i < disturbed_records; ++i) {
-        expected.push_back(sao_test::reference_decode(disturbed_bytes.substr(205 * i, 205)));
+        expected.push_back(sao_catalogue::reference_decode(disturbed_bytes.substr(205 * i, 205)));
     }
     sao_test::expect_stars_equal(header.table.stars, expected);
     std::free(header.table.stars);

@@ -266,7 +266,7 @@ observation observe() {
 }
 
 struct environment_call {
-    sao_test::call_outcome outcome;
+    stars_host::call_outcome outcome;
     observation before;
     observation after;
 };
@@ -329,7 +329,7 @@ protected:
 
     saved_environment host_{};
     processor_state host_state_{};
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
 };
 
 // A few thousand records, among them fields in every form a number may

@@ -72,7 +72,7 @@ std::string call_with_capped_memory(const std::string &directory) {
         }
         sao_test::host_header header = sao_test::patterned_header();
         std::size_t descriptors = sao_test::open_descriptors();
-        sao_test::call_outcome outcome = sao_test::call_module(&header.table, directory.c_str());
+        stars_host::call_outcome outcome = sao_test::call_module(&header.table, directory.c_str());
         return "result " + std::to_string(outcome.result) + ", output \"" + outcome.output +
                "\", header " + (sao_test::untouched(header) ? "untouched" : "written") +
                ", descriptors " +
@@ -103,7 +103,7 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
         {"60 million records", std::uint64_t{205} * 60'000'000},
         {"2^31 records", std::uint64_t{205} << 31},
     };
-    sao_test::scratch_directory scratch;
+    sao_catalogue::scratch_directory scratch;
     for (const case_ &c : cases) {
         // A catalogue record first and last, for the file to be in the
         // catalogue's layout; nothing between.

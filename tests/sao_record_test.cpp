@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "field_texts.hpp"
 #include "host_checks.hpp"
 #include "reference_reader.hpp"
 #include "sao_record.hpp"
@@ -42,7 +43,7 @@ std::uint64_t bits(double value) {
 // Every field the module writes, bit for bit, against the plain reading.
 void expect_as_reference(const std::string &bytes, std::size_t available) {
     orvane_star star = decoded(bytes, available);
-    orvane_star expected = sao_test::reference_decode(bytes.substr(0, available));
+    orvane_star expected = sao_catalogue::reference_decode(bytes.substr(0, available));
     std::string where = "record \"" + bytes.substr(0, available) + "\"";
     sao_test::expect_same_fields(star, expected, where);
 }
@@ -197,7 +198,6 @@ TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
 // that can end, shorten, sign, point or spoil a number there: the forms the
 // catalogue writes its fields in, and each one byte away from them.
 TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoes) {
-    static constexpr char bytes_to_try[] = " 0159.-+eExi\n\0\t:/A\x80\xA0\xB0\xBA\xFF";
     const sao_catalogue::star_entry stars[] = {{4711, 3.2, "K5", 12'345'678, -1'234'567},
                                                {7, -1.4, "A0", 86'399'999, 32'399'999},
                                                {258'997, 12.9, "M ", 0, 0}};
@@ -206,7 +206,7 @@ TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoe
         for (int f = 0; f <= static_cast<int>(field::dec_seconds); ++f) {
             sao_catalogue::column_range columns = sao_catalogue::columns_of(static_cast<field>(f));
             for (int column = columns.first; column <= columns.last; ++column) {
-                for (char c : std::string(bytes_to_try, sizeof bytes_to_try - 1)) {
+                for (char c : sao_test::one_byte_damage) {
                     std::string bytes = formatted;
                     bytes[static_cast<std::size_t>(column - 1)] = c;
                     expect_as_reference(bytes, bytes.size());
@@ -297,8 +297,7 @@ TEST(SaoRecord, TheSyntheticCatalogueHasTheRealCataloguesSpectralForms) {
 
 // Whole records of random field texts, decoded as the plain reading does.
 TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
-    static constexpr char letters[] = "0123456789      .-+eEx\n\0iInN\x80\xB0\xBA\xFF";
-    const std::string alphabet(letters, sizeof letters - 1);
+    const std::string_view alphabet = sao_test::random_damage;
     std::mt19937 random(1950);
     for (int round = 0; round < 20000; ++round) {
         std::string bytes = sao_catalogue::format_record(

@@ -12,7 +12,7 @@
 
 #include "orvane_stars_table.h"
 
-namespace sao_test {
+namespace sao_catalogue {
 
 // The star that `line` (one record's bytes, up to 205 of them) decodes to.
 // The line ends at its first line feed; from there on it reads as blanks.
@@ -28,4 +28,4 @@ bool same_fields(const orvane_star &star, const orvane_star &expected);
 // file cannot be opened.
 std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::path &file);
 
-} // namespace sao_test
+} // namespace sao_catalogue

@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
     std::vector<sao_catalogue::catalogue_record> odd = sao_catalogue::odd_form_records(3000, 78);
     records.insert(records.end(), odd.begin(), odd.end());
 
-    sao_test::scratch_directory directory;
+    sao_catalogue::scratch_directory directory;
     sao_catalogue::write_catalogue(directory.catalogue(), records);
     orvane_stars_table table{};
     std::int32_t count = module.entry_point()(&table, directory.prefix().c_str());

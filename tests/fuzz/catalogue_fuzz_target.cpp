@@ -38,7 +38,7 @@
 
 namespace {
 
-sao_test::scratch_directory *scratch = nullptr;
+sao_catalogue::scratch_directory *scratch = nullptr;
 std::string scratch_prefix;
 
 [[noreturn]] void property_failed(const char *what, std::size_t record) {
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         std::fprintf(stderr, "catalogue fuzz target: the de_DE.UTF-8 locale is missing\n");
         std::abort();
     }
-    scratch = new sao_test::scratch_directory; // lives as long as the process
+    scratch = new sao_catalogue::scratch_directory; // lives as long as the process
     scratch_prefix = scratch->prefix();
     return 0;
 }
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         property_failed("epoch is not J2000", 0);
     std::vector<orvane_star> expected(count);
     for (std::size_t i = 0; i < count; ++i) {
-        expected[i] = sao_test::reference_decode(bytes.substr(stride * i, stride));
+        expected[i] = sao_catalogue::reference_decode(bytes.substr(stride * i, stride));
         check_star(table.stars[i], expected[i], i);
     }
     std::free(table.stars);

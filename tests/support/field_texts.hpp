@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Field texts that every build's conversions are held to: forms that the
 // catalogue never holds but a damaged file might, where the C library's
-// scanner has rules of its own.
+// scanner has rules of its own; and the bytes that the decoder's tests
+// damage records with.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sao_test {
@@ -34,6 +36,23 @@ inline const std::vector<std::string> odd_syntaxes = {
     "infi",      "-infi",  "+inf",        "-Inf5",  "infity", "nan(x)", "-nan()", "nAn",
     "+NAN",      "na",     "n",           "i",      "in",     "-i",     "nanx",
 };
+
+// A string literal's bytes, NULs included.
+template <std::size_t size> constexpr std::string_view literal_bytes(const char (&literal)[size]) {
+    return {literal, size - 1};
+}
+
+// The bytes that a record's byte is changed to, one at a time, in each
+// column of a field: each can end, shorten, sign, point or spoil a number
+// there.
+inline constexpr std::string_view one_byte_damage =
+    literal_bytes(" 0159.-+eExi\n\0\t:/A\x80\xA0\xB0\xBA\xFF");
+
+// The bytes that damage records at random: mostly digits and blanks, as in
+// the fields, with signs, points, exponents, the words' letters, a line
+// feed, a NUL and bytes above 0x7F.
+inline constexpr std::string_view random_damage =
+    literal_bytes("0123456789      .-+eEx\n\0iInN\x80\xB0\xBA\xFF");
 
 // Every text of 1 to `longest` characters over `alphabet`, in turn, to
 // `use`.

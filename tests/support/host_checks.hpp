@@ -49,12 +49,4 @@ std::size_t open_descriptors();
 std::string run_in_child(const std::function<std::string()> &call);
 #endif
 
-// Tests of what only a POSIX system has (FIFOs, devices, fork, setuid,
-// glibc's allocator) skip themselves on Windows with this.
-#if defined(_WIN32)
-#define SAO_SKIP_ON_WINDOWS(what) GTEST_SKIP() << "needs " what ", which Windows does not have"
-#else
-#define SAO_SKIP_ON_WINDOWS(what) static_cast<void>(0)
-#endif
-
 } // namespace sao_test

@@ -31,9 +31,9 @@ orvane_stars_table_read_fn stars_table_read() {
     return module.entry_point();
 }
 
-call_outcome call_module(orvane_stars_table *table, const char *directory) {
+stars_host::call_outcome call_module(orvane_stars_table *table, const char *directory) {
     orvane_stars_table_read_fn read = stars_table_read();
-    call_outcome outcome =
+    stars_host::call_outcome outcome =
         stars_host::call_capturing_output([&] { return read(table, directory); });
     if (table != nullptr) {
         STARS_SAO_CHECK_DEFINED(table, sizeof *table);

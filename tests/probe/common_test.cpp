@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: MIT
+// What every stars-probe command shares: errors in one line, usage errors
+// and their exit status, the help and the manual page, the options each
+// command takes, output that cannot be written, the directory's bytes as
+// given, and the default module.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "catalogue_writer.hpp"
+#include "probe_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using probe_test::file_bytes;
+using probe_test::module_option;
+using probe_test::names_in;
+using probe_test::probe;
+using probe_test::StarsProbe;
+using probe_test::StarsProbeInstall;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST_F(StarsProbe, ErrorsAreOneClearLine) {
+    write(sao_catalogue::synthetic_records(3, 5));
+    fs::create_directory(scratch.path() / "empty");
+    struct case_ {
+        std::vector<std::string> arguments;
+        const char *message;
+    };
+    std::vector<case_> cases = {
+        {{"summary", directory(), "--module", (scratch.path() / "none.so").string()},
+         "cannot load the module"},
+        {{"summary", directory(), "--module", NO_ENTRY_POINT_MODULE},
+         "has no entry point orvane_stars_table_read"},
+        {{"summary", (scratch.path() / "missing").string(), "--module", module_option()},
+         "no such directory"},
+        {{"dump", (scratch.path() / "empty").string(), "--module", module_option()},
+         "the module cannot read"},
+        {{"check", (scratch.path() / "empty").string()}, "there is no file SAO in"},
+        {{"check", (scratch.path() / "missing").string()}, "no such file or directory"},
+        {{"sample", directory()}, "exists (it may be the real catalogue); --force replaces it"},
+        {{"chart", directory(), "-o", (scratch.path() / "missing" / "sky.svg").string(), "--module",
+          module_option()},
+         "cannot write"},
+        {{"install", (scratch.path() / "none.gz").string(), (scratch.path() / "sky").string()},
+         "cannot install from"},
+        {{"install", directory(), (scratch.path() / "sky").string()}, "a directory, not a file"},
+        {{"install", scratch.catalogue().string(), directory()},
+         "exists (it may be the real catalogue); --force replaces it"},
+    };
+#if !defined(_WIN32)
+    fs::create_directory(scratch.path() / "fifo");
+    ASSERT_EQ(mkfifo((scratch.path() / "fifo" / "SAO").c_str(), 0600), 0);
+    fs::create_directory(scratch.path() / "device");
+    fs::create_symlink("/dev/zero", scratch.path() / "device" / "SAO");
+    cases.push_back({{"check", (scratch.path() / "fifo").string()}, "not a regular file"});
+    cases.push_back({{"check", (scratch.path() / "device").string()}, "not a regular file"});
+#endif
+    for (const case_ &c : cases) {
+        sao_test::program_result run = probe(c.arguments);
+        EXPECT_EQ(run.exit_status, 2) << c.message;
+        EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.message;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// A command line that cannot be run as given is a usage error, with a
+// status of its own: one line on standard error, nothing on standard
+// output, nothing written.
+TEST_F(StarsProbe, UsageErrorsHaveTheirOwnExitStatus) {
+    fs::path fresh = scratch.path() / "fresh";
+    struct case_ {
+        std::vector<std::string> arguments;
+        const char *message;
+    } cases[] = {
+        {{"frobnicate", directory()}, "unknown command frobnicate"},
+        {{"check", directory(), "--module", module_option()}, "unknown option --module for check"},
+        {{"chart", directory(), "--module", module_option()}, "chart needs -o FILE.svg"},
+        {{"chart", directory(), "--limit", "bright", "-o", "sky.svg"},
+         "not a valid magnitude: bright"},
+        {{"dump", directory(), "--format", "xml"}, "--format takes csv or json"},
+        {{"dump", directory(), "--sao", "Sirius"}, "not a valid catalogue number: Sirius"},
+        {{"check", directory(), "--max"}, "--max needs a value"},
+        {{"summary"}, "summary needs a directory"},
+        {{"summary", directory(), directory()}, "one directory only"},
+        {{"install", directory()}, "install needs a source and a directory"},
+        {{"install", "-", directory(), "extra"}, "one source and one directory only: extra"},
+        {{"sample", fresh.string(), "--count", "0"}, "--count takes 1 to 999999"},
+        {{"sample", fresh.string(), "--seed", "-1"}, "not a valid seed: -1"},
+        {{"help", "frobnicate"}, "unknown command frobnicate"},
+        {{"help", "chart", "dump"}, "help takes one command only: dump"},
+    };
+    for (const case_ &c : cases) {
+        sao_test::program_result run = probe(c.arguments);
+        EXPECT_EQ(run.exit_status, 64) << c.message;
+        EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.message;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{}) << "a usage error wrote";
+}
+
+TEST_F(StarsProbe, HelpForTheProgramAndEveryCommand) {
+    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+        sao_test::program_result run = probe({command, "--help"});
+        EXPECT_EQ(run.exit_status, 0) << command;
+        EXPECT_THAT(run.out, StartsWith(std::string("usage: stars-probe ") + command));
+    }
+    sao_test::program_result run = probe({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_THAT(run.out, HasSubstr("SYNTHETIC"));
+}
+
+// The program's help lists the commands that it runs: each one listed has a
+// help of its own, under both spellings of the option.  Run bare, the
+// program gives the same text as its usage, on standard error.
+TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
+    sao_test::program_result help = probe({"--help"});
+    ASSERT_EQ(help.exit_status, 0);
+    sao_test::program_result bare = probe({});
+    EXPECT_EQ(bare.exit_status, 64);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, help.out);
+
+    std::istringstream lines(help.out.substr(help.out.find("commands:\n") + 10));
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        listed.push_back(name);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"install", "summary", "dump", "check", "chart",
+                                                "sample", "help"}));
+    listed.pop_back();
+    for (const std::string &command : listed) {
+        sao_test::program_result long_help = probe({command, "--help"});
+        sao_test::program_result short_help = probe({command, "-h"});
+        sao_test::program_result help_command = probe({"help", command});
+        EXPECT_EQ(long_help.exit_status, 0) << command;
+        std::string places = command == "install" ? " SOURCE DIR" : " DIR";
+        EXPECT_THAT(long_help.out, StartsWith("usage: stars-probe " + command + places)) << command;
+        EXPECT_EQ(short_help.exit_status, 0) << command;
+        EXPECT_EQ(short_help.out, long_help.out) << command;
+        EXPECT_EQ(help_command.exit_status, 0) << command;
+        EXPECT_EQ(help_command.out, long_help.out) << command;
+    }
+    for (const std::vector<std::string> &asked :
+         std::vector<std::vector<std::string>>{{"help"}, {"help", "help"}, {"help", "--help"}}) {
+        sao_test::program_result run = probe(asked);
+        EXPECT_EQ(run.exit_status, 0) << asked.back();
+        EXPECT_EQ(run.out, help.out) << asked.back();
+    }
+}
+
+// A word that is not a command runs none, whatever follows it: given what
+// sample takes, no catalogue is written.
+TEST_F(StarsProbe, AnUnknownCommandRunsNone) {
+    for (const char *name :
+         {"frobnicate", "Summary", "summar", "samples", "helps", "-x", "--force", ""}) {
+        sao_test::program_result run =
+            probe({name, directory(), "--count", "3", "--seed", "1", "--force"});
+        EXPECT_EQ(run.exit_status, 64) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_EQ(run.err, "stars-probe: unknown command " + std::string(name) +
+                               " (stars-probe --help lists them)\n");
+        EXPECT_FALSE(fs::exists(scratch.catalogue())) << name;
+    }
+}
+
+// Each option is taken by the commands whose help names it and refused by
+// every other command.  The help after it ends each run before any work.
+TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
+    struct case_ {
+        std::vector<std::string> option; // the option and its value
+        std::vector<std::string> taken_by;
+    } cases[] = {
+        {{"--module", "stars_SAO.so"}, {"install", "summary", "dump", "chart"}},
+        {{"--format", "json"}, {"dump"}},
+        {{"--sao", "3"}, {"dump"}},
+        {{"--max", "3"}, {"check"}},
+        {{"-o", "sky.svg"}, {"chart"}},
+        {{"--limit", "6"}, {"chart"}},
+        {{"--count", "3"}, {"sample"}},
+        {{"--seed", "2"}, {"sample"}},
+        {{"--force"}, {"sample", "install"}},
+    };
+    for (const std::string command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+        for (const case_ &c : cases) {
+            std::vector<std::string> arguments{command, directory()};
+            arguments.insert(arguments.end(), c.option.begin(), c.option.end());
+            arguments.push_back("--help");
+            sao_test::program_result run = probe(arguments);
+            const std::string &option = c.option[0];
+            if (std::find(c.taken_by.begin(), c.taken_by.end(), command) != c.taken_by.end()) {
+                EXPECT_EQ(run.exit_status, 0) << command << ' ' << option << ": " << run.err;
+                EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + command + " "));
+            } else {
+                EXPECT_EQ(run.exit_status, 64) << command << ' ' << option;
+                EXPECT_THAT(run.err, HasSubstr("unknown option " + option + " for " + command))
+                    << run.err;
+            }
+        }
+    }
+}
+
+// A directory is taken as its bytes, as the module takes it: on Linux as
+// they are; on Windows in the program's code page, UTF-8, so that "\xC4",
+// Latin capital A with diaeresis in this test's code page 1252, reaches it
+// as that letter and is written back in UTF-8.
+TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
+    std::string observatory = directory() + "/Sternwarte-\xC4";
+    sao_test::program_result run =
+        probe({"install", download(plain), observatory, "--module", module_option()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("table: the same as the 2000 records written"));
+    run = probe({"summary", observatory, "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
+    run = probe({"check", observatory});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("records: 2000 of 205 bytes"));
+    std::string svg = observatory + "/sky.svg";
+    run = probe({"chart", observatory, "-o", svg, "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+#if defined(_WIN32)
+    EXPECT_EQ(run.out, directory() + "/Sternwarte-\xC3\x84/sky.svg\n");
+#else
+    EXPECT_EQ(run.out, svg + "\n");
+#endif
+}
+
+// Folder names as Windows users have them: any script (stars-probe.exe runs
+// with UTF-8 as its code page), and a quoted one ending in a backslash, as
+// cmd passes "C:\Sky Two\" (which the C runtime alone would read as
+// C:\Sky Two").  On Linux the same names are plain bytes.
+TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
+    std::string source = download(plain);
+    sao_test::run_settings wide;
+    wide.utf8_arguments = true;
+    fs::path star_chart = scratch.path() / fs::path(u8"\u661F\u56F3"); // 星図
+    std::string star_chart_text =
+        directory() + (fs::path("/").make_preferred().string()) + "\xE6\x98\x9F\xE5\x9B\xB3";
+    sao_test::program_result run =
+        probe({"install", source, star_chart_text, "--module", module_option()}, wide);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_bytes(star_chart / "SAO"), plain);
+    run = probe({"summary", star_chart_text, "--module", module_option()}, wide);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
+    run = probe({"check", star_chart_text}, wide);
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+#if defined(_WIN32)
+    fs::path sky_two = scratch.path() / "Sky Two";
+    fs::create_directory(sky_two);
+    sao_test::run_settings typed;
+    typed.typed_command_line = true;
+    // As typed: the source plain, the folder quoted with its backslash, and
+    // options after it, which must stay options.  (The quote is a string of
+    // its own: a literal joined to a temporary string draws a false overlap
+    // warning from mingw's GCC 12.)
+    std::string folder = std::string("\"") + sky_two.string() + "\\\"";
+    run = probe({"install", source, folder, "--module", module_option()}, typed);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_bytes(sky_two / "SAO"), plain);
+    run = probe({"summary", folder, "--module", module_option()}, typed);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
+    run = probe({"check", folder, "--max", "3"}, typed);
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(sky_two.string() + "\\SAO"));
+#endif
+}
+
+// Output that cannot be written is a failure of every command: one line,
+// exit 2.
+TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
+    write(sao_catalogue::synthetic_records(30, 9));
+    sao_catalogue::write_file(
+        scratch.path() / "download",
+        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(30, 9)));
+    std::string svg = (scratch.path() / "sky.svg").string();
+    std::string sky = (scratch.path() / "sky").string();
+    const std::vector<std::vector<std::string>> runs = {
+        {"summary", directory(), "--module", module_option()},
+        {"dump", directory(), "--module", module_option()},
+        {"dump", directory(), "--format", "json", "--module", module_option()},
+        {"check", directory()},
+        {"chart", directory(), "-o", svg, "--module", module_option()},
+        {"sample", (scratch.path() / "sampled").string(), "--count", "10"},
+        {"install", (scratch.path() / "download").string(), sky, "--module", module_option()},
+        {"--help"},
+        {"check", "--help"},
+        {"help", "chart"},
+        {"chart", directory(), "-o", "-", "--module", module_option()},
+        {"--version"},
+    };
+    fs::create_directory(scratch.path() / "sampled");
+    for (const std::vector<std::string> &arguments : runs) {
+        sao_test::run_settings settings;
+        settings.output_fails = true;
+        sao_test::program_result run = probe(arguments, settings);
+        EXPECT_EQ(run.exit_status, 2) << arguments[0];
+        EXPECT_THAT(run.err, StartsWith("stars-probe: cannot write the output")) << arguments[0];
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
+    sao_test::program_result run = probe({"--version"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "stars-probe " STARS_SAO_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(probe({"--help"}).out, HasSubstr("'stars-probe --version'"));
+}
+
+// The manual page is made from the help texts: every command with its
+// usage line, the version, and the exit statuses.
+TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the manual page is made and installed on Linux";
+#else
+    std::string page = file_bytes(STARS_PROBE_MANUAL_PAGE);
+    EXPECT_THAT(page, StartsWith(".TH STARS\\-PROBE 1 \"\" \"stars-probe " STARS_SAO_VERSION "\""));
+    EXPECT_THAT(page, HasSubstr(".SH \"EXIT STATUS\""));
+    auto roff = [](std::string text) {
+        std::string out;
+        for (char c : text) {
+            out += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        return out;
+    };
+    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+        std::string help = probe({command, "--help"}).out;
+        std::string usage = help.substr(0, help.find('\n')).substr(std::string("usage: ").size());
+        std::string name = "stars-probe " + std::string(command);
+        EXPECT_THAT(page, HasSubstr(".SS \"" + roff(usage) + "\"")) << command;
+        EXPECT_THAT(page,
+                    HasSubstr(".B " + roff(name) + "\n" + roff(usage.substr(name.size() + 1))))
+            << command;
+        // The help's own last option line, as the page gives it.
+        std::string details = help.substr(help.find("\n\n") + 2);
+        std::string last_line = details.substr(details.rfind('\n', details.size() - 2) + 1);
+        EXPECT_THAT(page, HasSubstr(roff(last_line))) << command;
+    }
+    // Every example is a command line that the program takes.
+    ASSERT_THAT(page, HasSubstr(".SH EXAMPLES\n"));
+    ASSERT_THAT(page, HasSubstr(".SH FILES\n"));
+    std::string examples = page.substr(page.find(".SH EXAMPLES\n"));
+    examples = examples.substr(0, examples.find(".SH FILES\n"));
+    std::istringstream lines(std::regex_replace(examples, std::regex("\\\\-"), "-"));
+    std::size_t tried = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("stars-probe ", 0) != 0) {
+            continue;
+        }
+        std::istringstream words(line.substr(line.find(' ') + 1, line.find(" |") - line.find(' ')));
+        std::vector<std::string> arguments(std::istream_iterator<std::string>(words), {});
+        arguments.push_back("--help");
+        sao_test::program_result run = probe(arguments);
+        EXPECT_EQ(run.exit_status, 0) << line << ": " << run.err;
+        EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + arguments[0] + " ")) << line;
+        ++tried;
+    }
+    EXPECT_GE(tried, 6u);
+#endif
+}
+
+// Every command that loads the module describes its default in the same
+// words, and the words are true: the program copied into a prefix laid out
+// as they say, without the module beside it where they say "or else", loads
+// the module from there.
+TEST_F(StarsProbe, TheDefaultModuleIsDescribedOneWayAndTheDescriptionHolds) {
+    std::string described;
+    for (const char *command : {"install", "summary", "dump", "chart"}) {
+        std::string help = probe({command, "--help"}).out;
+        std::size_t at = help.find("  --module PATH   ");
+        ASSERT_NE(at, std::string::npos) << command;
+        std::string paragraph = help.substr(at);
+        paragraph = paragraph.substr(0, paragraph.find("\n\n"));
+        if (described.empty()) {
+            described = paragraph;
+        }
+        EXPECT_EQ(paragraph, described) << command;
+    }
+    // The words, one line.
+    std::string words = std::regex_replace(described, std::regex("\\s+"), " ");
+    std::string module_name = fs::path(module_option()).filename().string();
+    EXPECT_THAT(words, HasSubstr("(default: " + module_name + " in the directory of this program"));
+
+    write(sao_catalogue::synthetic_records(12, 1));
+    fs::path prefix = scratch.path() / "prefix";
+    fs::path bin = prefix / "bin";
+    fs::create_directories(bin);
+    fs::path program = bin / fs::path(STARS_PROBE_PATH).filename();
+    fs::copy_file(STARS_PROBE_PATH, program);
+    std::smatch installed;
+    fs::path module = bin / module_name; // where a Windows prefix keeps it
+    if (std::regex_search(words, installed, std::regex(" or else (\\S+) from that directory"))) {
+        module = (bin / installed[1].str()).lexically_normal();
+    }
+    fs::create_directories(module.parent_path());
+    fs::copy_file(module_option(), module);
+    sao_test::program_result run =
+        sao_test::run_program(program.string(), {"summary", directory()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("result: 12\n"));
+    std::string loaded = run.out.substr(0, run.out.find('\n'));
+    ASSERT_THAT(loaded, StartsWith("module: "));
+    EXPECT_TRUE(fs::equivalent(loaded.substr(8), module)) << loaded;
+
+    // The build tree: the module in the program's own directory.
+    run = probe({"summary", directory()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    loaded = run.out.substr(0, run.out.find('\n'));
+    ASSERT_THAT(loaded, StartsWith("module: "));
+    EXPECT_TRUE(fs::equivalent(loaded.substr(8), module_option())) << loaded;
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "probe_fixture.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include <zlib.h>
+
+#include "module_host.hpp"
+
+namespace probe_test {
+
+namespace fs = std::filesystem;
+using sao_catalogue::catalogue_record;
+using sao_catalogue::field;
+
+sao_test::program_result probe(const std::vector<std::string> &arguments,
+                               const sao_test::run_settings &settings) {
+    return sao_test::run_program(STARS_PROBE_PATH, arguments, settings);
+}
+
+std::string module_option() {
+    return sao_test::built_module_path();
+}
+
+double exact_number(std::string_view text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+    return value;
+}
+
+std::string zlib_gzip(const std::string &content) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string gz(deflateBound(&stream, static_cast<uLong>(content.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.data()));
+    stream.avail_in = static_cast<uInt>(content.size());
+    stream.next_out = reinterpret_cast<Bytef *>(gz.data());
+    stream.avail_out = static_cast<uInt>(gz.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    gz.resize(stream.total_out);
+    deflateEnd(&stream);
+    return gz;
+}
+
+std::string file_bytes(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names_in(const fs::path &directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator(directory, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+StarsProbeInstall::StarsProbeInstall() {
+    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(2000, 11);
+    records[4] = sao_catalogue::format_record({5, 0, "", 0, 0, true});
+    records[6].set(field::magnitude, "99.9");
+    plain = sao_catalogue::catalogue_bytes(records);
+    for (const catalogue_record &r : records) {
+        deleted += r.bytes()[6] == 'D';
+        unknown_magnitudes += r.bytes().substr(80, 4) == "99.9";
+        if (r.bytes()[6] != 'D') {
+            const char letter = r.bytes()[84];
+            const unsigned char subclass = static_cast<unsigned char>(r.bytes()[85]);
+            unnamed_classes += std::string_view("BAFGKM").find(letter) == std::string::npos;
+            no_subclass_digits += subclass == ' ' || std::isalpha(subclass) != 0;
+        }
+    }
+}
+
+std::string StarsProbeInstall::download(const std::string &bytes, const char *name) {
+    fs::path file = scratch.path() / name;
+    sao_catalogue::write_file(file, bytes);
+    return file.string();
+}
+
+std::string StarsProbeInstall::existing_sao() {
+    fs::create_directory(sky());
+    std::string old = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(7, 99));
+    sao_catalogue::write_file(sky() / "SAO", old);
+    return old;
+}
+
+} // namespace probe_test

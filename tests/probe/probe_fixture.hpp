@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// What the stars-probe tests share.  They run stars-probe as a user runs it:
+// the built program as a process, on small fixture catalogues, its output,
+// exit status and errors.  Here: that run, the fixtures with a scratch
+// directory of their own (and, for install, the catalogue in its published
+// forms), and readings of what the program wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue_writer.hpp"
+#include "program_run.hpp"
+#include "scratch_directory.hpp"
+
+namespace probe_test {
+
+// The built stars-probe, run on `arguments`.
+sao_test::program_result probe(const std::vector<std::string> &arguments,
+                               const sao_test::run_settings &settings = {});
+
+// The module of this build, for --module.
+std::string module_option();
+
+// `text` as a double, all of it (a test failure if it is not one).  With
+// from_chars, not stod: this process runs under a German locale.
+double exact_number(std::string_view text);
+
+// `content` as gzip data made by zlib, as a data centre's sao.dat.gz is.
+std::string zlib_gzip(const std::string &content);
+
+std::string file_bytes(const std::filesystem::path &file);
+
+// The names in `directory`, sorted; none if it does not exist.
+std::vector<std::string> names_in(const std::filesystem::path &directory);
+
+inline const std::vector<std::string> only_sao{"SAO"};
+
+// Positions in the catalogue's units: thousandths of a time second and
+// hundredths of an arcsecond.
+inline constexpr std::int64_t hours = 3'600'000;
+inline constexpr std::int64_t degrees = 360'000;
+
+class StarsProbe : public ::testing::Test {
+protected:
+    void write(const std::vector<sao_catalogue::catalogue_record> &records) {
+        sao_catalogue::write_catalogue(scratch.catalogue(), records);
+    }
+    std::string directory() const { return scratch.path().string(); }
+
+    sao_catalogue::scratch_directory scratch;
+};
+
+// The catalogue that install is given in its several published forms: 2,000
+// synthetic records, one of them deleted and one of unknown magnitude.
+class StarsProbeInstall : public StarsProbe {
+protected:
+    StarsProbeInstall();
+
+    // Writes `bytes` as the downloaded file and returns its path.
+    std::string download(const std::string &bytes, const char *name = "sao.dat.gz");
+    std::filesystem::path sky() const { return scratch.path() / "sky"; }
+    // An SAO already in the target directory, which a failure must leave whole.
+    std::string existing_sao();
+
+    std::string plain;
+    int deleted = 0; // the catalogue's own marks, which install notes
+    int unknown_magnitudes = 0;
+    int unnamed_classes = 0; // spectral types: class other, subclass 0
+    int no_subclass_digits = 0;
+};
+
+} // namespace probe_test
