@@ -23,10 +23,9 @@ SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
 WINDOWS_PRESETS   := windows-x86 windows-x64
 ARM_PRESETS       := linux-arm64 linux-armhf
 
-# Wine, for the Windows builds' tests: one throwaway prefix for the run.
-export WINEPREFIX       := $(CURDIR)/build/wine-prefix
-export WINEDEBUG        := -all
-export WINEDLLOVERRIDES := mscoree,mshtml=
+# Every Windows program starts through cmake/run_under_wine.sh, which alone
+# sets up Wine (the prefix build/wine-prefix, quiet, no Mono or Gecko): the
+# Makefile sets nothing of Wine's.
 FUZZ_SECONDS      ?= 120
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
