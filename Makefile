@@ -180,7 +180,14 @@ dist: setup
 dist-check: dist build
 	@tests/release/check_archives.sh
 
-# `make dist` on two clean clones of the commit: the same bytes.
+# The release archives of the commit built again from a clean clone, at a
+# longer path: the same bytes.  packaging/dist.sh builds from the work tree,
+# so its archives stand for the commit only where every file there is the
+# committed one (an uncommitted change would be in dist/ and not in the
+# clone); only then does it record the commit, in build/dist/clean-commit.
+# Where that record names HEAD (as in `make test`, whose dist phase comes
+# first), the one clone is compared with dist/; otherwise two clones are
+# built and compared with each other.
 dist-reproducible: setup
 	@JOBS=$(JOBS) tests/release/reproducible.sh
 
