@@ -4,13 +4,17 @@
 #   make demo    the 64-bit module and stars-probe on a synthetic sample
 #                catalogue: summary, check, chart (installs only what that needs)
 #   make setup   install the toolchains and libraries (as root, Debian)
-#   make check   the 64-bit build and its tests: the quick edit-compile-test loop
+#   make check   the 64-bit build and its tests, then format-check: the quick
+#                edit-compile-test loop (installs only what that needs: the
+#                demo's packages, clang-format and the German locale)
 #   make test    configure, build and test the 32-bit and 64-bit modules, the
 #                Windows DLLs under Wine, the ARM modules under qemu-user, the
 #                six builds against each other, the same under the
 #                sanitizers, then fuzz the reader; the host examples, the
 #                installed packages, the release archives and their
-#                reproducibility; and the format of every C and C++ file
+#                reproducibility; and the format of every C and C++ file;
+#                a line per phase says how long it took
+#   make native  the 32-bit and 64-bit x86 Linux modules built and tested
 #   make arm     the ARM modules (arm64, armhf), cross-built, tested under qemu-user
 #   make dist    the release archives and SHA256SUMS in dist/
 #   make bench   time the module against the plain reading and the floor (x86
@@ -23,10 +27,9 @@ SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
 WINDOWS_PRESETS   := windows-x86 windows-x64
 ARM_PRESETS       := linux-arm64 linux-armhf
 
-# Wine, for the Windows builds' tests: one throwaway prefix for the run.
-export WINEPREFIX       := $(CURDIR)/build/wine-prefix
-export WINEDEBUG        := -all
-export WINEDLLOVERRIDES := mscoree,mshtml=
+# Every Windows program starts through cmake/run_under_wine.sh, which alone
+# sets up Wine (the prefix build/wine-prefix, quiet, no Mono or Gecko): the
+# Makefile sets nothing of Wine's.
 FUZZ_SECONDS      ?= 120
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -34,17 +37,21 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 # x86 build takes Debian's i686 cross compiler, which installs beside the
 # ARM ones (g++-multilib would remove them all: they conflict with it).
 DEMO_PACKAGES   := cmake g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev
-DEBIAN_PACKAGES := $(DEMO_PACKAGES) g++-i686-linux-gnu \
-                   libbenchmark-dev:i386 locales pkgconf zip unzip \
+# What `make check` needs: the demo's, clang-format for format-check, and
+# locales for the German locale that the tests run under (localedef makes
+# it from the sources that package installs).
+CHECK_PACKAGES  := $(DEMO_PACKAGES) clang-format locales
+DEBIAN_PACKAGES := $(CHECK_PACKAGES) g++-i686-linux-gnu \
+                   libbenchmark-dev:i386 pkgconf zip unzip \
                    valgrind libc6-dbg:i386 libasan8:i386 libubsan1:i386 \
-                   clang-14 clang-format libclang-rt-14-dev librsvg2-bin \
+                   clang-14 libclang-rt-14-dev librsvg2-bin \
                    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
                    wine wine64 wine32:i386 \
                    zlib1g-dev:i386 libz-mingw-w64-dev \
                    g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
 GERMAN_LOCALE   := de_DE.UTF-8
 
-.PHONY: all setup setup-demo check test build windows arm cross-check sanitize fuzz bench demo \
+.PHONY: all setup setup-demo setup-check check test build native windows arm cross-check sanitize fuzz bench demo \
         docs examples consumers dist dist-check dist-reproducible format format-check clean
 
 all: build
@@ -88,22 +95,43 @@ setup:
 setup-demo:
 	$(call install_missing,$(DEMO_PACKAGES),0,setup-demo)
 
+setup-check:
+	$(call install_missing,$(CHECK_PACKAGES),1,setup-check)
+
 build: setup
 	@set -e; for preset in $(PRESETS); do \
 	  cmake --preset $$preset >/dev/null; \
 	  cmake --build --preset $$preset -j $(JOBS); \
 	done
 
-# The quick loop: the 64-bit module and its tests, nothing else.
-check: setup
+# The quick loop: the 64-bit module and its tests, then the format and the
+# licence lines; it needs no more than setup-check installs (the tests run
+# under the German locale and fail without it).
+check: setup-check
 	$(call configure_build_test,linux-x64)
+	@$(MAKE) --no-print-directory format-check
 
-test: build
+# Each phase by a make of its own, timed; a failing phase stops the run with
+# its exit status.  The phases already run are given to the next ones as -o
+# (not to be made again), so that no phase runs twice as another's
+# prerequisite (cross-check's windows and arm, examples' build, ...).
+TEST_PHASES := setup build native windows arm cross-check sanitize fuzz examples consumers \
+               dist dist-check dist-reproducible format-check
+test:
+	@made=""; for phase in $(TEST_PHASES); do \
+	  start=$$(date +%s); \
+	  $(MAKE) --no-print-directory $$phase $$made; status=$$?; \
+	  echo "phase $$phase: $$(($$(date +%s) - start)) s"; \
+	  if [ $$status != 0 ]; then echo "make test: phase $$phase failed"; exit $$status; fi; \
+	  made="$$made -o $$phase"; \
+	done
+
+# The two x86 Linux builds' tests, run natively (the 32-bit one's host-level
+# tests also under valgrind).
+native: build
 	@set -e; for preset in $(PRESETS); do \
 	  ctest --preset $$preset -j $(JOBS); \
 	done
-	@$(MAKE) --no-print-directory windows arm cross-check sanitize fuzz examples consumers \
-	  dist-check dist-reproducible format-check
 
 # The DLLs, cross-built with mingw-w64 and tested under Wine.
 windows: setup
@@ -181,7 +209,14 @@ dist: setup
 dist-check: dist build
 	@tests/release/check_archives.sh
 
-# `make dist` on two clean clones of the commit: the same bytes.
+# The release archives of the commit built again from a clean clone, at a
+# longer path: the same bytes.  packaging/dist.sh builds from the work tree,
+# so its archives stand for the commit only where every file there is the
+# committed one (an uncommitted change would be in dist/ and not in the
+# clone); only then does it record the commit, in build/dist/clean-commit.
+# Where that record names HEAD (as in `make test`, whose dist phase comes
+# first), the one clone is compared with dist/; otherwise two clones are
+# built and compared with each other.
 dist-reproducible: setup
 	@JOBS=$(JOBS) tests/release/reproducible.sh
 

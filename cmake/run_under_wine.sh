@@ -3,8 +3,12 @@
 # Runs a Windows program of the build under Wine: the emulator that CTest
 # and gtest_discover_tests put in front of every Windows test program, and
 # the runner of every other Windows program the Makefile and the release
-# checks start.  The Wine prefix is the project's own throwaway one unless
-# one is set.
+# checks start.  Wine's settings are made here alone, the same whoever
+# starts the program (make, ctest, the release checks) and whatever the
+# caller's environment holds: the project's own throwaway prefix,
+# build/wine-prefix of the source tree (STARS_SAO_WINEPREFIX names another),
+# no debug output (the tests read what the programs print), and neither
+# Mono nor Gecko offered for installation when the prefix is made.
 #   run_under_wine.sh PROGRAM [ARGUMENT]...
 #
 # Two things make a start under Wine fail now and then when many programs
@@ -20,9 +24,9 @@
 #   program never starts ("ShellExecuteEx failed: Internal error.").  The
 #   program runs with randomisation off for its process tree only.
 project=$(cd "$(dirname "$0")/.." && pwd)
-: "${WINEPREFIX:=$project/build/wine-prefix}"
-: "${WINEDEBUG:=-all}"
-: "${WINEDLLOVERRIDES:=mscoree,mshtml=}"
+WINEPREFIX=${STARS_SAO_WINEPREFIX:-$project/build/wine-prefix}
+WINEDEBUG=-all
+WINEDLLOVERRIDES=mscoree,mshtml=
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 
 fixed_layout="setarch $(uname -m) --addr-no-randomize"

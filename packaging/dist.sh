@@ -8,6 +8,12 @@
 # commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
 # sorted, owned by 0:0, with normalised modes; the binaries carry no build
 # path (-ffile-prefix-map, STARS_SAO_REPRODUCIBLE) and the DLLs no link time.
+#
+# The trees are built from the work tree as it stands.  Where every file in
+# it is the commit's (no change, no untracked or ignored file but build/ and
+# dist/) from start to end, the archives are the commit's, and the commit is
+# written to build/dist/clean-commit: `make dist-reproducible` then builds
+# one clean clone and compares it with dist/.  Otherwise no record is made.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-5}
@@ -16,6 +22,13 @@ export SOURCE_DATE_EPOCH
 work=build/dist
 rm -rf "$work" dist
 mkdir -p "$work/stage" dist
+
+# HEAD and every path that differs from it, build/ and dist/ left out.
+tree_state() {
+  git rev-parse HEAD
+  git status --porcelain --ignored | grep -v -x -e '!! build/' -e '!! dist/' || true
+}
+state_before=$(tree_state)
 
 grep -v '^#' packaging/targets | while read -r preset suffix format multiarch host_cc runner; do
   [ -n "$preset" ] || continue
@@ -55,3 +68,11 @@ done
 (cd dist && sha256sum -- *.tar.gz *.zip > SHA256SUMS)
 echo "dist: dist/SHA256SUMS"
 cat dist/SHA256SUMS
+
+commit=$(git rev-parse HEAD)
+if [ "$(tree_state)" = "$commit" ] && [ "$state_before" = "$commit" ]; then
+  echo "$commit" > "$work/clean-commit"
+else
+  echo "dist: note: the work tree is not commit $commit as it stands (see git status):"
+  echo "  these archives are not the commit's"
+fi

@@ -1,9 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# make dist-reproducible: `make dist` run on two fresh clones of the same
-# commit, at paths of different lengths, one after the other; the archives
-# and SHA256SUMS must be the same bytes.  Where they are not, the files that
-# differ inside are listed.  Only committed work is compared.
+# make dist-reproducible: `make dist` run on a fresh clone of the commit and
+# its archives and SHA256SUMS compared with those of dist/, which must be
+# the same bytes.  dist/ stands for the commit only where packaging/dist.sh
+# found the work tree to be the commit's and recorded it
+# (build/dist/clean-commit); otherwise a second clone is built to compare
+# with.  The clones stand at paths of other lengths than the work tree and
+# each other.  Where the archives differ, the files that differ inside are
+# listed.  Only committed work is compared.
 set -eu
 cd "$(dirname "$0")/../.."
 top=$(pwd)
@@ -15,23 +19,33 @@ mkdir -p "$out"
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
   echo "dist-reproducible: note: uncommitted changes are not in the clones; comparing $commit"
 
-for clone in first second-clone-at-a-longer-path; do
+if [ -f dist/SHA256SUMS ] && [ "$(cat build/dist/clean-commit 2>/dev/null)" = "$commit" ]; then
+  clones="second-clone-at-a-longer-path"
+  first=$top/dist
+  compared="dist/ (the work tree, clean) and a clean clone of $commit"
+else
+  echo "dist-reproducible: dist/ is not $commit's as committed (no make dist on a clean work tree): two clones"
+  clones="first second-clone-at-a-longer-path"
+  first=$out/first/dist
+  compared="two clean clones of $commit"
+fi
+second=$out/second-clone-at-a-longer-path/dist
+
+for clone in $clones; do
   git clone --quiet --no-checkout "$top" "$out/$clone"
   git -C "$out/$clone" checkout --quiet --detach "$commit"
   make --no-print-directory -C "$out/$clone" dist JOBS="$jobs" > "$out/$clone.log" 2>&1 ||
     { tail -n 30 "$out/$clone.log"; echo "dist-reproducible: FAILED: make dist in $out/$clone"; exit 1; }
 done
 
-first=$out/first/dist
-second=$out/second-clone-at-a-longer-path/dist
 if diff -r "$first" "$second" > /dev/null; then
-  echo "dist-reproducible: two clean clones of $commit gave the same bytes:"
+  echo "dist-reproducible: $compared gave the same bytes:"
   (cd "$first" && for file in *.tar.gz *.zip; do
      printf '  %-45s %8d bytes  %s\n' "$file" "$(wc -c < "$file")" "$(sha256sum "$file" | cut -d' ' -f1)"
    done)
   exit 0
 fi
-echo "dist-reproducible: FAILED: the two clones' archives differ"
+echo "dist-reproducible: FAILED: the archives of $compared differ"
 for archive in "$first"/*.tar.gz "$first"/*.zip; do
   file=$(basename "$archive")
   cmp -s "$archive" "$second/$file" && continue
