@@ -14,7 +14,7 @@ constexpr const char *german_locale = "de_DE.UTF-8";
 
 void german_locale_environment::SetUp() {
     ASSERT_NE(std::setlocale(LC_ALL, german_locale), nullptr)
-        << "the " << german_locale << " locale is missing: run 'make setup'";
+        << "the " << german_locale << " locale is missing: run 'make setup-check'";
     double value = 0.0;
     ASSERT_EQ(std::sscanf("9.5", "%lf", &value), 1);
     ASSERT_EQ(value, 9.0)
