@@ -8,6 +8,7 @@
 # commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
 # sorted, owned by 0:0, with normalised modes; the binaries carry no build
 # path (-ffile-prefix-map, STARS_SAO_REPRODUCIBLE) and the DLLs no link time.
+# The binaries are stripped: no debug information in the archives.
 #
 # The trees are built from the work tree as it stands.  Where every file in
 # it is the commit's (no change, no untracked or ignored file but build/ and
@@ -30,6 +31,23 @@ tree_state() {
 }
 state_before=$(tree_state)
 
+# Every ELF and PE binary of the install tree $1 stripped by $2, the
+# target's own strip (the tree's CMAKE_STRIP: the cross binutils'): the
+# archives carry no debug information.  Modules and shared libraries keep
+# the symbols that linking and loading need; programs keep none.  The PE
+# header's time stamp stays 0, as the linker wrote it (strip would otherwise
+# write the time it ran, or SOURCE_DATE_EPOCH).
+strip_binaries() {
+  find "$1" -type f | LC_ALL=C sort | while read -r file; do
+    magic=$(od -A n -t x1 -N 4 "$file" | tr -d ' ')
+    case $magic in 7f454c46|4d5a*) ;; *) continue ;; esac
+    case $file in
+      *.so|*.so.*|*.dll) SOURCE_DATE_EPOCH=0 "$2" --strip-unneeded "$file" ;;
+      *) SOURCE_DATE_EPOCH=0 "$2" --strip-all "$file" ;;
+    esac
+  done
+}
+
 grep -v '^#' packaging/targets | while read -r preset suffix format multiarch host_cc runner; do
   [ -n "$preset" ] || continue
   tree="$work/$preset"
@@ -38,6 +56,9 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   cmake --build "$tree" -j "$jobs" >> "$work/$preset.log"
   staging="$work/stage/$preset"
   cmake --install "$tree" --prefix "$staging" >> "$work/$preset.log"
+  strip_tool=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$tree/CMakeCache.txt")
+  [ -x "$strip_tool" ] || { echo "dist: $preset's tree names no strip" >&2; exit 1; }
+  strip_binaries "$staging" "$strip_tool"
 
   if [ "$multiarch" = - ]; then module="$staging/bin/stars_SAO.dll"; else
     module="$staging/lib/$multiarch/stars_SAO/stars_SAO.so"; fi

@@ -5,7 +5,8 @@
 # target's compiler with the archive's own pkg-config flags (Linux) or its
 # header (Windows), loading the archive's module, run natively or under
 # Wine, on a generated catalogue; stars-probe too where the archive has it,
-# with the module it finds by itself.  Each must read every star.
+# with the module it finds by itself.  Each must read every star, and no
+# binary in an archive may carry debug information.
 set -eu
 cd "$(dirname "$0")/../.."
 . tests/release/compilers.sh
@@ -19,6 +20,26 @@ build/linux-x64/stars-probe sample "$out/catalogue" --count $records --seed 11 -
 fail() { echo "dist-check: FAILED: $*"; exit 1; }
 [ -f dist/SHA256SUMS ] || fail "no dist/SHA256SUMS: run make dist first"
 (cd dist && sha256sum --quiet -c SHA256SUMS) || fail "dist/ does not match its SHA256SUMS"
+
+# No binary of the unpacked archive $2 carries debug information: readelf
+# lists each ELF file's sections, objdump each PE file's (the binutils'
+# own objdump reads both PE formats); a .debug_* section, or a binary whose
+# sections cannot be read, fails.
+check_stripped() {
+  binaries=0
+  for file in $(find "$2" -type f | LC_ALL=C sort); do
+    case $(od -A n -t x1 -N 4 "$file" | tr -d ' ') in
+      7f454c46) sections=$(readelf -S -W "$file") || fail "$1: readelf cannot read ${file#$2/}" ;;
+      4d5a*) sections=$(objdump -h "$file") || fail "$1: objdump cannot read ${file#$2/}" ;;
+      *) continue ;;
+    esac
+    debug=$(printf '%s\n' "$sections" | grep -o '\.debug_[A-Za-z_.]*' | sort -u | tr '\n' ' ')
+    [ -z "$debug" ] || fail "$1: ${file#$2/} carries debug information: $debug"
+    binaries=$((binaries + 1))
+  done
+  [ $binaries -gt 0 ] || fail "$1 holds no binary"
+  echo "dist-check: $(basename "$1"): $binaries binaries, none with a .debug_* section"
+}
 
 checked=0
 grep -v '^#' packaging/targets | {
@@ -38,6 +59,8 @@ grep -v '^#' packaging/targets | {
     for file in README.md LICENSE include/orvane_stars_table.h $(git ls-files docs); do
       [ -f "$root/$file" ] || fail "$archive has no $name/$file"
     done
+
+    check_stripped "$archive" "$root"
 
     if [ "$multiarch" = - ]; then
       host="$out/$suffix-host.exe"
