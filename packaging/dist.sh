@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # make dist: one release archive per line of packaging/targets, and
 # SHA256SUMS, in dist/.  Each archive holds one folder, named as the archive,
-# with that target's install tree, README.md, docs/ and LICENSE.
+# with that target's install tree, README.md, docs/, LICENSE and
+# THIRD-PARTY-NOTICES (packaging/notices.sh: the licences of what the
+# binaries contain).
 #
 # The archives are the same bytes whenever they are built from the same
 # commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
@@ -59,6 +61,8 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   strip_tool=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$tree/CMakeCache.txt")
   [ -x "$strip_tool" ] || { echo "dist: $preset's tree names no strip" >&2; exit 1; }
   strip_binaries "$staging" "$strip_tool"
+  # The licences of what the binaries contain, from their links.
+  packaging/notices.sh "$tree" "$staging" "$staging/THIRD-PARTY-NOTICES"
 
   if [ "$multiarch" = - ]; then module="$staging/bin/stars_SAO.dll"; else
     module="$staging/lib/$multiarch/stars_SAO/stars_SAO.so"; fi

@@ -41,6 +41,78 @@ check_stripped() {
   echo "dist-check: $(basename "$1"): $binaries binaries, none with a .debug_* section"
 }
 
+# THIRD-PARTY-NOTICES of the unpacked archive $2 (from the release tree $3)
+# names, for each binary, every component it contains, and holds those
+# components' licence texts.  What a binary contains is found here apart
+# from the link maps that the notices come from: the release tree's binary
+# (first shown to be the archived one: stripped as make dist strips, the
+# same bytes) is read for the symbols it defines, by the target's nm, and
+# the archived one for the libraries it needs at run time (ELF NEEDED, PE
+# imports).
+check_notices() {
+  notices="$2/THIRD-PARTY-NOTICES"
+  [ -f "$notices" ] || fail "$1 has no THIRD-PARTY-NOTICES"
+  nm_tool=$(sed -n 's/^CMAKE_NM:FILEPATH=//p' "$3/CMakeCache.txt")
+  strip_tool=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$3/CMakeCache.txt")
+  for file in $(find "$2" -type f | LC_ALL=C sort); do
+    magic=$(od -A n -t x1 -N 4 "$file" | tr -d ' ')
+    case $magic in 7f454c46|4d5a*) ;; *) continue ;; esac
+    relative=${file#$2/}
+    built="$3/$(basename "$file")"
+    [ -f "$built" ] || fail "$1: no $built in the release tree for $relative"
+    case $file in
+      *.so|*.dll) SOURCE_DATE_EPOCH=0 "$strip_tool" --strip-unneeded -o "$out/stripped" "$built" ;;
+      *) SOURCE_DATE_EPOCH=0 "$strip_tool" --strip-all -o "$out/stripped" "$built" ;;
+    esac
+    cmp -s "$out/stripped" "$file" || fail "$1: $relative is not $built stripped"
+
+    # Defined symbols, without the leading underscore of 32-bit Windows.
+    symbols=$("$nm_tool" --defined-only "$built" | awk '{ print $NF }')
+    case $magic in
+      4d5a*) objdump -f "$built" | grep -q 'pei-i386' && symbols=$(printf '%s\n' "$symbols" | sed 's/^_//')
+             needed=$(objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p') ;;
+      *) needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') ;;
+    esac
+    has() { printf '%s\n' "$symbols" | grep -q -E -x "$1"; }
+    needs() { printf '%s\n' "$needed" | grep -q -i -E -x "$1"; }
+    expected=""
+    # The library's own code (not the templates of its headers, which the
+    # project's objects instantiate): the C++ runtime's entry points,
+    # operator new and delete, std::exception, the stream set-up.
+    if has '__gxx_personality_(v0|sj0|seh0)|__cxa_[a-z_]+|_Zn[wa][jmy].*|_Zd[la]Pv.*|_ZTISt9exception|_ZNSt8ios_base4InitC[12]Ev' ||
+       needs 'libstdc\+\+[-.].*'; then expected="$expected libstdc++"; fi
+    if has '_Unwind_[A-Za-z]+|__gcc_(de)?register_frame|__(u?div|u?mod)di3|__popcount[sd]i2|__emutls_get_address|___?chkstk(_ms)?|(de)?register_tm_clones|__do_global_dtors_aux|frame_dummy' ||
+       needs 'libgcc_s.*'; then expected="$expected libgcc"; fi
+    if has 'inflate|deflate|crc32|adler32|zlibVersion' || needs 'libz\.so.*|zlib1\.dll'; then
+      expected="$expected zlib"; fi
+    case $magic in
+      4d5a*)
+        if has 'pthread_[a-z_]+' || needs 'libwinpthread-1\.dll'; then expected="$expected winpthreads"; fi
+        if has 'mainCRTStartup|WinMainCRTStartup|DllMainCRTStartup|_pei386_runtime_relocator|__mingw_[A-Za-z_]+'; then
+          expected="$expected mingw-w64-runtime"; fi ;;
+    esac
+    [ -n "$expected" ] || fail "$1: $relative shows no component at all (is its symbol table gone?)"
+    listed=$(sed -n "s|^  $relative: ||p" "$notices")
+    [ -n "$listed" ] || fail "$1: THIRD-PARTY-NOTICES has no line for $relative"
+    for component in $expected; do
+      printf '%s\n' "$listed" | tr ',' '\n' | sed 's/^ *//' | grep -q -F -x "$component" ||
+        fail "$1: THIRD-PARTY-NOTICES does not name $component for $relative (it names: $listed)"
+      grep -q -F -x "Component: $component" "$notices" ||
+        fail "$1: THIRD-PARTY-NOTICES has no section for $component"
+      case $component in
+        libstdc++|libgcc) texts="GCC RUNTIME LIBRARY EXCEPTION|GNU GENERAL PUBLIC LICENSE" ;;
+        zlib) texts="Jean-loup Gailly and Mark Adler" ;;
+        winpthreads) texts="mingw-w64-libraries/winpthreads" ;;
+        mingw-w64-runtime) texts="ZPL-2.1|mingw-w64-crt" ;;
+      esac
+      echo "$texts" | tr '|' '\n' | while read -r text; do
+        grep -q -F "$text" "$notices" || fail "$1: THIRD-PARTY-NOTICES lacks \"$text\" for $component"
+      done
+    done
+    echo "dist-check: $(basename "$1"): $relative:$expected, each named with its licence"
+  done
+}
+
 checked=0
 grep -v '^#' packaging/targets | {
   while read -r preset suffix format multiarch host_cc runner; do
@@ -61,6 +133,7 @@ grep -v '^#' packaging/targets | {
     done
 
     check_stripped "$archive" "$root"
+    check_notices "$archive" "$root" "build/dist/$preset"
 
     if [ "$multiarch" = - ]; then
       host="$out/$suffix-host.exe"
