@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # make dist: one release archive per line of packaging/targets, and
 # SHA256SUMS, in dist/.  Each archive holds one folder, named as the archive,
-# with that target's install tree, README.md, docs/ and LICENSE.
+# with that target's install tree, README.md (the archive's own, from
+# packaging/), docs/, examples/ and LICENSE.
 #
 # The archives are the same bytes whenever they are built from the same
 # commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
@@ -47,7 +48,12 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   version=$(sed -n 's/^Version: //p' "$(find "$staging" -name stars_SAO.pc)")
   name="stars_SAO-$version-$suffix"
   mv "$staging" "$work/stage/$name"
-  cp -R README.md LICENSE docs "$work/stage/$name/"
+  cp -R LICENSE docs "$work/stage/$name/"
+  # The README of the unpacked archive (installed by the tree into
+  # share/doc/stars_SAO, with its paths) at the top, and the host examples.
+  # (README-<multiarch>.md where the tree installs no stars-probe).
+  cp "$work/stage/$name/share/doc/stars_SAO/"README*.md "$work/stage/$name/README.md"
+  cp -R examples "$work/stage/$name/"
   chmod -R u+rwX,go+rX,go-w "$work/stage/$name"
   find "$work/stage/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
