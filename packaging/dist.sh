@@ -49,9 +49,9 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   name="stars_SAO-$version-$suffix"
   mv "$staging" "$work/stage/$name"
   cp -R LICENSE docs "$work/stage/$name/"
-  # The README of the unpacked archive (installed by the tree into
-  # share/doc/stars_SAO, with its paths) at the top, and the host examples.
-  # (README-<multiarch>.md where the tree installs no stars-probe).
+  # The README of the unpacked archive at the top (the one that the tree
+  # installed into share/doc/stars_SAO, with its paths: README-<multiarch>.md
+  # where the tree installs no stars-probe), and the host examples.
   cp "$work/stage/$name/share/doc/stars_SAO/"README*.md "$work/stage/$name/README.md"
   cp -R examples "$work/stage/$name/"
   chmod -R u+rwX,go+rX,go-w "$work/stage/$name"

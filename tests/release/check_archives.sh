@@ -83,6 +83,26 @@ grep -v '^#' packaging/targets | {
       { cat "$out/$suffix-host.err"; fail "$archive: the host printed '$printed', not 'stars: $records'"; }
     echo "dist-check: $name: a $host_cc host loaded ${module#$root/}: $printed"
 
+    # examples/cmake_consumer built against the archive with find_package, by
+    # the target's toolchain, and run with the module that its build copied
+    # beside it ($<TARGET_FILE:stars_SAO::module>).
+    consumer="$out/$suffix-cmake"
+    toolchain=""
+    [ "$preset" = linux-x64 ] || toolchain="--toolchain=$top/cmake/toolchains/$preset.cmake"
+    cmake -S "$root/examples/cmake_consumer" -B "$consumer" $toolchain -DCMAKE_PREFIX_PATH="$root" \
+          > "$consumer.log" 2>&1 && cmake --build "$consumer" >> "$consumer.log" 2>&1 ||
+      { cat "$consumer.log"; fail "$archive: building examples/cmake_consumer against it"; }
+    copy="$consumer/$(basename "$module")"
+    cmp "$module" "$copy" || fail "$archive: examples/cmake_consumer put no copy of ${module#$root/} beside its host"
+    # (by its name, which Windows looks up in the program's folder first; by
+    # ./ on Linux, where dlopen looks up a bare name on the library path)
+    if [ "$multiarch" = - ]; then consumer_host=$consumer/stars_host.exe; copy_name=$(basename "$copy")
+    else consumer_host=$consumer/stars_host; copy_name=./$(basename "$copy"); fi
+    printed=$(cd "$consumer" && ${runner:+"$top/$runner"} "$consumer_host" "$out/catalogue/" "$copy_name" 2>"$consumer.err" | tr -d '\r')
+    [ "$printed" = "stars: $records" ] ||
+      { cat "$consumer.err"; fail "$archive: examples/cmake_consumer's host printed '$printed' with the copy beside it"; }
+    echo "dist-check: $name: examples/cmake_consumer built against it, with the module copied beside the host: $printed"
+
     # stars-probe, where the archive has one, with the module it finds itself.
     for probe in "$root/bin/stars-probe" "$root/bin/stars-probe.exe"; do
       [ -f "$probe" ] || continue
