@@ -8,6 +8,9 @@
 #            lib/<multiarch>/pkgconfig/stars_SAO.pc
 #   Windows  bin/stars_SAO.dll, lib/cmake/stars_SAO/, lib/pkgconfig/stars_SAO.pc
 #   both     include/orvane_stars_table.h
+#            share/doc/stars_SAO/  README.md (README-<multiarch>.md from the
+#                                  Linux trees without stars-probe),
+#                                  LICENSE, CHANGELOG.md, THIRD-PARTY-NOTICES
 #
 # The package files are relocatable: an unpacked release archive works from
 # wherever it stands.
@@ -35,7 +38,7 @@ install(TARGETS stars_SAO LIBRARY DESTINATION "${stars_sao_module_dir}")
 install(FILES "${PROJECT_SOURCE_DIR}/include/orvane_stars_table.h"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
-# CMake: stars_SAO::header and stars_SAO_MODULE.  The version file refuses a
+# CMake: stars_SAO::header, stars_SAO_MODULE and stars_SAO::module.  The version file refuses a
 # consumer of another pointer width, and the search path of each Linux
 # consumer holds its own multiarch directory only, so every consumer gets the
 # module of its own architecture.
@@ -59,3 +62,55 @@ configure_file("${PROJECT_SOURCE_DIR}/cmake/stars_SAO.pc.in"
                "${PROJECT_BINARY_DIR}/package/stars_SAO.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/package/stars_SAO.pc"
         DESTINATION "${stars_sao_pkgconfig_dir}")
+
+# The documents, in share/doc/stars_SAO: the licence, the changes, and the
+# README of an installed tree or unpacked archive (packaging/, one for each
+# platform kind, with this tree's paths in it; `make dist` also puts it at
+# the archive's top as README.md).  The README template's lines between
+# "<!-- probe -->" and "<!-- end probe -->" are kept where this tree
+# installs stars-probe, those between "<!-- no probe -->" and
+# "<!-- end no probe -->" where it does not.
+set(stars_sao_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/stars_SAO")
+if(WIN32)
+  set(stars_sao_readme_template "${PROJECT_SOURCE_DIR}/packaging/README-archive-windows.md.in")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(stars_sao_readme_platform "Windows x64")
+    set(stars_sao_readme_cc "x86_64-w64-mingw32-gcc")
+  else()
+    set(stars_sao_readme_platform "Windows x86")
+    set(stars_sao_readme_cc "i686-w64-mingw32-gcc")
+  endif()
+else()
+  set(stars_sao_readme_template "${PROJECT_SOURCE_DIR}/packaging/README-archive-linux.md.in")
+  get_filename_component(stars_sao_readme_platform "${CMAKE_INSTALL_LIBDIR}" NAME)
+  set(stars_sao_readme_platform "Linux ${stars_sao_readme_platform}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${stars_sao_readme_template}")
+file(READ "${stars_sao_readme_template}" stars_sao_readme)
+if(STARS_SAO_INSTALL_PROBE)
+  set(stars_sao_readme_dropped "no probe")
+else()
+  set(stars_sao_readme_dropped "probe")
+endif()
+string(REGEX REPLACE "<!-- ${stars_sao_readme_dropped} -->\n[^<]*<!-- end ${stars_sao_readme_dropped} -->\n"
+       "" stars_sao_readme "${stars_sao_readme}")
+string(REGEX REPLACE "<!-- (end )?(no )?probe -->\n" "" stars_sao_readme "${stars_sao_readme}")
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/package/README.md" CONTENT "${stars_sao_readme}" @ONLY)
+# In one prefix the Linux trees share share/doc/stars_SAO: README.md comes
+# from the tree that installs stars-probe (as bin/ does), and each other
+# Linux tree's README is README-<multiarch>.md beside it.
+if(WIN32 OR STARS_SAO_INSTALL_PROBE)
+  set(stars_sao_readme_name "README.md")
+else()
+  get_filename_component(stars_sao_readme_name "${CMAKE_INSTALL_LIBDIR}" NAME)
+  set(stars_sao_readme_name "README-${stars_sao_readme_name}.md")
+endif()
+install(FILES "${PROJECT_BINARY_DIR}/package/README.md" DESTINATION "${stars_sao_doc_dir}"
+        RENAME "${stars_sao_readme_name}")
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+        DESTINATION "${stars_sao_doc_dir}")
+# THIRD-PARTY-NOTICES: the licences of what the link puts into this tree's
+# binaries, where the build has written that file to its top directory
+# (${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES); installed beside the licence
+# when it is there at install time.
+install(FILES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${stars_sao_doc_dir}" OPTIONAL)

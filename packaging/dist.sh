@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # make dist: one release archive per line of packaging/targets, and
 # SHA256SUMS, in dist/.  Each archive holds one folder, named as the archive,
-# with that target's install tree, README.md, docs/, LICENSE and
-# THIRD-PARTY-NOTICES (packaging/notices.sh: the licences of what the
-# binaries contain).
+# with that target's install tree, README.md (the archive's own, from
+# packaging/), docs/, examples/, LICENSE and THIRD-PARTY-NOTICES
+# (packaging/notices.sh: the licences of what the binaries contain).
 #
 # The archives are the same bytes whenever they are built from the same
 # commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
@@ -72,7 +72,12 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   version=$(sed -n 's/^Version: //p' "$(find "$staging" -name stars_SAO.pc)")
   name="stars_SAO-$version-$suffix"
   mv "$staging" "$work/stage/$name"
-  cp -R README.md LICENSE docs "$work/stage/$name/"
+  cp -R LICENSE docs "$work/stage/$name/"
+  # The README of the unpacked archive at the top (the one that the tree
+  # installed into share/doc/stars_SAO, with its paths: README-<multiarch>.md
+  # where the tree installs no stars-probe), and the host examples.
+  cp "$work/stage/$name/share/doc/stars_SAO/"README*.md "$work/stage/$name/README.md"
+  cp -R examples "$work/stage/$name/"
   chmod -R u+rwX,go+rX,go-w "$work/stage/$name"
   find "$work/stage/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 

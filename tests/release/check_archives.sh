@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # make dist-check: each archive of `make dist` unpacked into a fresh folder
-# and used from there as a host author would: a host (examples/) built by the
+# and used from there as a host author would: a host (its examples/) built by the
 # target's compiler with the archive's own pkg-config flags (Linux) or its
 # header (Windows), loading the archive's module, run natively or under
 # Wine, on a generated catalogue; stars-probe too where the archive has it,
@@ -135,18 +135,38 @@ grep -v '^#' packaging/targets | {
     check_stripped "$archive" "$root"
     check_notices "$archive" "$root" "build/dist/$preset"
 
+    # The documents and examples; the README at the top is the archive's own
+    # (the installed one), and every path that it names is in the archive.
+    # (README-<multiarch>.md from a Linux tree that installs no stars-probe).
+    readme=share/doc/stars_SAO/README.md
+    if [ "$multiarch" != - ] && [ ! -f "$root/bin/stars-probe" ]; then
+      readme=share/doc/stars_SAO/README-$multiarch.md
+    fi
+    for file in $(git ls-files examples) $readme share/doc/stars_SAO/LICENSE share/doc/stars_SAO/CHANGELOG.md; do
+      [ -f "$root/$file" ] || fail "$archive has no $name/$file"
+    done
+    cmp -s "$root/README.md" "$root/$readme" || fail "$archive: README.md is not $readme"
+    ! cmp -s "$root/README.md" README.md || fail "$archive: README.md is the repository's README"
+    named=$(grep -oE '(^|[^A-Za-z0-9_.-])(bin|lib|include|share|docs|examples)/[A-Za-z0-9_./+-]*' "$root/README.md" |
+              sed -E 's/^[^a-z]//; s/[.]+$//' | LC_ALL=C sort -u)
+    [ -n "$named" ] || fail "$archive: its README.md names no path"
+    for path in $named; do
+      [ -e "$root/$path" ] || fail "$archive: README.md names $path, which the archive does not hold"
+    done
+    echo "dist-check: $name: README.md, the archive's own, names $(echo "$named" | wc -l) paths, each there"
+
     if [ "$multiarch" = - ]; then
       host="$out/$suffix-host.exe"
       module="$root/bin/stars_SAO.dll"
       $host_cc -std=c99 -pedantic -Wall -Wextra -Werror -I"$root/include" \
-        examples/stars_host_windows.c -o "$host" || fail "building a host on $archive"
+        "$root/examples/stars_host_windows.c" -o "$host" || fail "building a host on $archive"
     else
       host="$out/$suffix-host"
       pc_path="$root/lib/$multiarch/pkgconfig"
       module=$(PKG_CONFIG_PATH="$pc_path" pkg-config --variable=module stars_SAO) ||
         fail "$archive: pkg-config finds no stars_SAO in lib/$multiarch/pkgconfig"
       $host_cc -std=c99 -pedantic -Wall -Wextra -Werror $(PKG_CONFIG_PATH="$pc_path" pkg-config --cflags stars_SAO) \
-        -DSTARS_SAO_MODULE="\"$module\"" examples/stars_host.c -o "$host" -ldl ||
+        -DSTARS_SAO_MODULE="\"$module\"" "$root/examples/stars_host.c" -o "$host" -ldl ||
         fail "building a host with $archive's pkg-config flags"
     fi
     [ -f "$module" ] || fail "$archive has no module at $module"
@@ -158,6 +178,26 @@ grep -v '^#' packaging/targets | {
     [ "$printed" = "stars: $records" ] ||
       { cat "$out/$suffix-host.err"; fail "$archive: the host printed '$printed', not 'stars: $records'"; }
     echo "dist-check: $name: a $host_cc host loaded ${module#$root/}: $printed"
+
+    # examples/cmake_consumer built against the archive with find_package, by
+    # the target's toolchain, and run with the module that its build copied
+    # beside it ($<TARGET_FILE:stars_SAO::module>).
+    consumer="$out/$suffix-cmake"
+    toolchain=""
+    [ "$preset" = linux-x64 ] || toolchain="--toolchain=$top/cmake/toolchains/$preset.cmake"
+    cmake -S "$root/examples/cmake_consumer" -B "$consumer" $toolchain -DCMAKE_PREFIX_PATH="$root" \
+          > "$consumer.log" 2>&1 && cmake --build "$consumer" >> "$consumer.log" 2>&1 ||
+      { cat "$consumer.log"; fail "$archive: building examples/cmake_consumer against it"; }
+    copy="$consumer/$(basename "$module")"
+    cmp "$module" "$copy" || fail "$archive: examples/cmake_consumer put no copy of ${module#$root/} beside its host"
+    # (by its name, which Windows looks up in the program's folder first; by
+    # ./ on Linux, where dlopen looks up a bare name on the library path)
+    if [ "$multiarch" = - ]; then consumer_host=$consumer/stars_host.exe; copy_name=$(basename "$copy")
+    else consumer_host=$consumer/stars_host; copy_name=./$(basename "$copy"); fi
+    printed=$(cd "$consumer" && ${runner:+"$top/$runner"} "$consumer_host" "$out/catalogue/" "$copy_name" 2>"$consumer.err" | tr -d '\r')
+    [ "$printed" = "stars: $records" ] ||
+      { cat "$consumer.err"; fail "$archive: examples/cmake_consumer's host printed '$printed' with the copy beside it"; }
+    echo "dist-check: $name: examples/cmake_consumer built against it, with the module copied beside the host: $printed"
 
     # stars-probe, where the archive has one, with the module it finds itself.
     for probe in "$root/bin/stars-probe" "$root/bin/stars-probe.exe"; do

@@ -31,12 +31,23 @@ for expected in "x86_64-linux-gnu 2" "i386-linux-gnu 1"; do
 done
 [ "$(elf_class "$prefix/bin/stars-probe")" = 2 ] || fail "bin/stars-probe is not the 64-bit program"
 [ -f "$prefix/include/orvane_stars_table.h" ] || fail "no include/orvane_stars_table.h"
-echo "consumers: both trees in one prefix: lib/x86_64-linux-gnu and lib/i386-linux-gnu, 64-bit bin/stars-probe"
+doc=$prefix/share/doc/stars_SAO
+for file in README.md README-i386-linux-gnu.md LICENSE CHANGELOG.md; do
+  [ -f "$doc/$file" ] || fail "no share/doc/stars_SAO/$file after installing both trees"
+done
+grep -q '`lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so`' "$doc/README.md" ||
+  fail "share/doc/stars_SAO/README.md is not the x86-64 tree's"
+grep -q '`lib/i386-linux-gnu/stars_SAO/stars_SAO.so`' "$doc/README-i386-linux-gnu.md" ||
+  fail "share/doc/stars_SAO/README-i386-linux-gnu.md is not the 32-bit tree's"
+echo "consumers: both trees in one prefix: lib/x86_64-linux-gnu and lib/i386-linux-gnu, 64-bit bin/stars-probe," \
+     "share/doc/stars_SAO with each tree's README"
 
-# A host's run: the default module, the generated catalogue, the count.
+# A host's run: the default module (or the one given second), the generated
+# catalogue, the count.
 run_host() {
-  printed=$("$1" "$out/catalogue/" 2>&1) || true
-  [ "$printed" = "stars: $records" ] || fail "$1 printed '$printed', not 'stars: $records'"
+  host=$1; shift
+  printed=$("$host" "$out/catalogue/" "$@" 2>&1) || true
+  [ "$printed" = "stars: $records" ] || fail "$host $* printed '$printed', not 'stars: $records'"
 }
 
 # find_package, once per architecture: each finds its own module.
@@ -52,7 +63,19 @@ for case in "x64 x86_64-linux-gnu" "x86 i386-linux-gnu"; do
   cmake --build "$out/cmake-$1" > "$out/cmake-$1-build.log" 2>&1 ||
     { cat "$out/cmake-$1-build.log"; fail "building the $1 consumer"; }
   run_host "$out/cmake-$1/stars_host"
-  echo "consumers: find_package ($1): stars_SAO::header, module lib/$2/stars_SAO/stars_SAO.so, $records stars"
+  # stars_SAO::module: the POST_BUILD copy beside the host, and the host and
+  # the module installed together, each loaded by the host from there.
+  installed_module="$prefix/lib/$2/stars_SAO/stars_SAO.so"
+  cmp "$installed_module" "$out/cmake-$1/stars_SAO.so" ||
+    fail "the $1 consumer's build put no copy of the module beside the host"
+  run_host "$out/cmake-$1/stars_host" "$out/cmake-$1/stars_SAO.so"
+  cmake --install "$out/cmake-$1" --prefix "$out/host-$1" > "$out/host-$1.log" 2>&1 ||
+    { cat "$out/host-$1.log"; fail "installing the $1 consumer"; }
+  cmp "$installed_module" "$out/host-$1/bin/stars_SAO.so" ||
+    fail "the $1 consumer installed no module into bin/ (IMPORTED_RUNTIME_ARTIFACTS)"
+  run_host "$out/host-$1/bin/stars_host" "$out/host-$1/bin/stars_SAO.so"
+  echo "consumers: find_package ($1): stars_SAO::header, module lib/$2/stars_SAO/stars_SAO.so, $records stars;" \
+       "stars_SAO::module copied beside the host and installed with it, $records stars from each"
 done
 
 # The version rules, SameMajorVersion, around the installed version (as the
@@ -84,3 +107,17 @@ for case in "x64 x86_64-linux-gnu gcc" "x86 i386-linux-gnu i686-linux-gnu-gcc"; 
   run_host "$out/pkg-config-$1/stars_host"
   echo "consumers: pkg-config ($1): $cflags, module $(PKG_CONFIG_PATH="$pc_path" pkg-config --variable=module stars_SAO), $records stars"
 done
+
+# The module alone: a tree configured without the tests and the benchmark
+# needs neither GoogleTest (its sources named where there are none) nor
+# Google Benchmark (find_package of it refused).
+alone=$out/module-alone
+cmake --preset linux-x64 -B "$alone" -DSTARS_SAO_BUILD_TESTS=OFF -DSTARS_SAO_BUILD_BENCHMARKS=OFF \
+      -DSTARS_SAO_GOOGLETEST_SOURCE="$out/no-googletest" -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$alone.log" 2>&1 ||
+  { cat "$alone.log"; fail "configuring the module without the tests and the benchmark"; }
+cmake --build "$alone" --target help > "$alone-targets.log"
+grep -q '^\.\.\. stars_SAO$' "$alone-targets.log" || fail "the tree without the tests and the benchmark has no module"
+! grep -E -q '^\.\.\. (gtest|stars_sao_bench|module_test)$' "$alone-targets.log" ||
+  fail "the tree configured without the tests and the benchmark has targets of them"
+echo "consumers: the module alone (STARS_SAO_BUILD_TESTS and STARS_SAO_BUILD_BENCHMARKS OFF) configures without GoogleTest and Google Benchmark"
