@@ -4,7 +4,13 @@
 # service (Debian 11, Ubuntu 20.04, RHEL 8 and older) have older glibcs than
 # the one the module is built with, and their loader refuses a module that
 # asks for a symbol version they lack.
-#   -DMODULE=<path to stars_SAO.so> [-DOLDEST=2.17] [-DOBJDUMP=<the target's objdump>]
+# stars-probe is checked the same way, since it is to run wherever the
+# module loads; with READELF given, also that it needs none but glibc's own
+# libraries (libc, libm, libdl, libpthread, librt and the loader), which
+# every system with that glibc has: no libstdc++, libgcc_s or libz, which
+# an old system may lack or have in too old a version.
+#   -DMODULE=<path to stars_SAO.so or stars-probe> [-DOLDEST=2.17]
+#   [-DOBJDUMP=<the target's objdump>] [-DREADELF=<the target's readelf>]
 
 if(NOT DEFINED OLDEST)
   set(OLDEST 2.17)
@@ -40,5 +46,32 @@ if(newest STREQUAL "0")
 endif()
 if(too_new)
   message(FATAL_ERROR "${MODULE} will not load with glibc ${OLDEST}:\n${too_new}")
+endif()
+
+if(READELF)
+  execute_process(COMMAND "${READELF}" -d "${MODULE}"
+    OUTPUT_VARIABLE dynamic_section RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${MODULE} failed: ${errors}")
+  endif()
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*Shared library: \\[[^]]+\\]" needed "${dynamic_section}")
+  if(NOT needed)
+    message(FATAL_ERROR "${MODULE}: readelf -d shows no NEEDED libraries at all; the check reads nothing")
+  endif()
+  set(not_glibc "")
+  set(libraries "")
+  foreach(entry IN LISTS needed)
+    string(REGEX REPLACE ".*Shared library: \\[(.*)\\]" "\\1" library "${entry}")
+    list(APPEND libraries "${library}")
+    if(NOT library MATCHES "^(libc|libm|libdl|libpthread|librt)\\.so\\.[0-9]+$"
+       AND NOT library MATCHES "^ld-linux(-x86-64)?\\.so\\.[0-9]+$")
+      string(APPEND not_glibc "  needs ${library}, which is not glibc's\n")
+    endif()
+  endforeach()
+  if(not_glibc)
+    message(FATAL_ERROR "${MODULE} will not start on every system with glibc ${OLDEST}:\n${not_glibc}")
+  endif()
+  list(JOIN libraries ", " libraries)
+  message(STATUS "${MODULE}: needs ${libraries}")
 endif()
 message(STATUS "${MODULE}: newest glibc symbol version GLIBC_${newest}")

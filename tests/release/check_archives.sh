@@ -206,6 +206,13 @@ grep -v '^#' packaging/targets | {
       [ "$count" = $records ] ||
         { cat "$out/$suffix-probe.err"; fail "$archive: ${probe#$root/} with its default module counted '$count'"; }
       echo "dist-check: $name: ${probe#$root/}, its default module: count $count"
+      # A Linux stars-probe starts wherever the module loads: no glibc symbol
+      # version above the module's, glibc's own libraries only.
+      [ "$probe" = "$root/bin/stars-probe" ] || continue
+      cmake -DMODULE="$probe" -DOBJDUMP=objdump -DREADELF=readelf -P tests/check_glibc_versions.cmake \
+        >"$out/$suffix-probe-glibc.log" 2>&1 ||
+        { cat "$out/$suffix-probe-glibc.log"; fail "$archive: bin/stars-probe needs more than glibc 2.17 gives"; }
+      echo "dist-check: $name: bin/stars-probe: $(sed -n 's/^-- .*: //p' "$out/$suffix-probe-glibc.log" | paste -sd ';' -)"
     done
     checked=$((checked + 1))
   done
