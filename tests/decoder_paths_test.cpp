@@ -103,23 +103,10 @@ protected:
                 GetParam().decode(bytes.data(), available, count, stride, table.stars());
             std::string where = what + (aligned ? ", streaming stores" : ", ordinary stores");
             expect_as_reference(bytes, available, stride, table.stars(), count, where);
-            EXPECT_EQ(in_place, line_ends_in_place(bytes.substr(0, available), stride, count))
+            EXPECT_EQ(in_place,
+                      sao_catalogue::line_ends_in_place(bytes.substr(0, available), stride, count))
                 << where;
         }
-    }
-
-    // Whether each of the `count` records is whole and ends in its line end.
-    static bool line_ends_in_place(const std::string &bytes, std::size_t stride,
-                                   std::size_t count) {
-        const std::string line_end = stride == 206 ? "\r\n" : "\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            std::size_t end = (i + 1) * stride;
-            if (end > bytes.size() ||
-                bytes.compare(end - line_end.size(), line_end.size(), line_end) != 0) {
-                return false;
-            }
-        }
-        return true;
     }
 };
 

@@ -66,6 +66,18 @@ orvane_star reference_decode(const std::string &record) {
     return star;
 }
 
+bool line_ends_in_place(const std::string &bytes, std::size_t stride, std::size_t count) {
+    const std::string line_end = stride == 206 ? "\r\n" : "\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t end = (i + 1) * stride;
+        if (end > bytes.size() ||
+            bytes.compare(end - line_end.size(), line_end.size(), line_end) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool same_fields(const orvane_star &star, const orvane_star &expected) {
     auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
     return bits(star.ra) == bits(expected.ra) && bits(star.dec) == bits(expected.dec) &&

@@ -20,6 +20,11 @@ namespace sao_catalogue {
 // seconds part without one adds 0.  Reserved bytes are zero.
 orvane_star reference_decode(const std::string &line);
 
+// Whether each of the first `count` records of `bytes`, `stride` bytes
+// apart (205, or 206 for the CR LF copy), is whole and ends in its
+// layout's line end: a line feed, or a carriage return and a line feed.
+bool line_ends_in_place(const std::string &bytes, std::size_t stride, std::size_t count);
+
 // Whether two stars hold the same fields (those the reader fills), bit for
 // bit.
 bool same_fields(const orvane_star &star, const orvane_star &expected);

@@ -133,10 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     const std::size_t count = size / stride;
-    const std::string line_end = stride == 206 ? "\r\n" : "\n";
-    for (std::size_t i = 0; i < count && !refused; ++i) {
-        refused = bytes.compare((i + 1) * stride - line_end.size(), line_end.size(), line_end) != 0;
-    }
+    refused = refused || !sao_catalogue::line_ends_in_place(bytes, stride, count);
     if (refused) {
         if (result != 0 || std::memcmp(&table, &before, sizeof table) != 0)
             property_failed("a file not in the catalogue's format was not refused", 0);

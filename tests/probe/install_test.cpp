@@ -500,6 +500,25 @@ struct piped_install {
         return status;
     }
 };
+
+// Everything the program showed on the terminal whose controlling side is
+// `terminal`, read until the program has gone (the read then ends in EIO);
+// the terminal is closed after.
+std::string terminal_output(int terminal) {
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(terminal);
+    return shown;
+}
+
+// The progress is one line, rewritten in place and cleared at the end.
+void expect_one_cleared_line(const std::string &shown) {
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
+    EXPECT_THAT(shown, ::testing::EndsWith(std::string(60, ' ') + "\r")) << shown;
+}
 #endif
 
 // On a terminal, a source that arrives slowly shows the bytes and records
@@ -522,20 +541,14 @@ TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
         usleep(200'000);
     }
     run.end_input();
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
-        shown.append(buffer, static_cast<std::size_t>(n)); // ends in EIO once the child is gone
-    }
-    close(terminal);
+    const std::string shown = terminal_output(terminal);
     int status = run.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     EXPECT_TRUE(std::regex_search(shown, std::regex(R"(\rreading: \d+ bytes, \d+ records so far)")))
         << shown;
-    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
-    EXPECT_THAT(shown, ::testing::EndsWith(std::string(60, ' ') + "\r")) << shown;
+    expect_one_cleared_line(shown);
 #endif
 }
 
@@ -555,12 +568,7 @@ TEST_F(StarsProbeInstall, ShowsAPercentageThroughTheWriteAndTheFlush) {
     ASSERT_GE(run.child, 0);
     close(terminal_side);
     run.end_input();
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
-        shown.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(terminal);
+    const std::string shown = terminal_output(terminal);
     int status = run.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -579,8 +587,7 @@ TEST_F(StarsProbeInstall, ShowsAPercentageThroughTheWriteAndTheFlush) {
             << "no " << step.substr(1) << " after byte " << at << " of " << shown;
         at = found + step.size();
     }
-    EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
-    EXPECT_THAT(shown, ::testing::EndsWith(std::string(60, ' ') + "\r")) << shown;
+    expect_one_cleared_line(shown);
 #endif
 }
 

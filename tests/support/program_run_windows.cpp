@@ -126,24 +126,24 @@ program_result run_program(const std::string &program, const std::vector<std::st
     }
     PROCESS_INFORMATION process{};
     BOOL started = FALSE;
-    if (settings.utf8_arguments) {
-        STARTUPINFOW startup{};
+    // The program's standard handles, in the wide or the narrow start-up
+    // record alike.
+    auto with_handles = [&](auto startup) {
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input;
         startup.hStdOutput = piped ? pipe_writing : out.handle();
         startup.hStdError = err.handle();
+        return startup;
+    };
+    if (settings.utf8_arguments) {
+        STARTUPINFOW startup = with_handles(STARTUPINFOW{});
         std::wstring wide_program = wide(program);
         std::wstring wide_line = wide(command_line);
         started = CreateProcessW(wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0,
                                  nullptr, nullptr, &startup, &process);
     } else {
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = input;
-        startup.hStdOutput = piped ? pipe_writing : out.handle();
-        startup.hStdError = err.handle();
+        STARTUPINFOA startup = with_handles(STARTUPINFOA{});
         started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
                                  nullptr, nullptr, &startup, &process);
     }
