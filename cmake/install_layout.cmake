@@ -11,6 +11,7 @@
 #            share/doc/stars_SAO/  README.md (README-<multiarch>.md from the
 #                                  Linux trees without stars-probe),
 #                                  LICENSE, CHANGELOG.md, THIRD-PARTY-NOTICES
+#                                  (-<multiarch> as the README)
 #
 # The package files are relocatable: an unpacked release archive works from
 # wherever it stands.
@@ -86,6 +87,22 @@ else()
   set(stars_sao_readme_platform "Linux ${stars_sao_readme_platform}")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${stars_sao_readme_template}")
+# The notices' name, for the README too (they are made below).
+find_program(STARS_SAO_DPKG dpkg)
+mark_as_advanced(STARS_SAO_DPKG)
+set(stars_sao_notices_listed "")
+set(stars_sao_notices_sentence "")
+if(STARS_SAO_DPKG)
+  if(WIN32 OR STARS_SAO_INSTALL_PROBE)
+    set(stars_sao_notices_name "THIRD-PARTY-NOTICES")
+  else()
+    get_filename_component(stars_sao_notices_name "${CMAKE_INSTALL_LIBDIR}" NAME)
+    set(stars_sao_notices_name "THIRD-PARTY-NOTICES-${stars_sao_notices_name}")
+  endif()
+  set(stars_sao_notices_listed ", `${stars_sao_notices_name}`")
+  set(stars_sao_notices_sentence
+      "\nThe licences of the libraries that the binaries contain:\n`share/doc/stars_SAO/${stars_sao_notices_name}`.")
+endif()
 file(READ "${stars_sao_readme_template}" stars_sao_readme)
 if(STARS_SAO_INSTALL_PROBE)
   set(stars_sao_readme_dropped "no probe")
@@ -109,8 +126,30 @@ install(FILES "${PROJECT_BINARY_DIR}/package/README.md" DESTINATION "${stars_sao
         RENAME "${stars_sao_readme_name}")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
         DESTINATION "${stars_sao_doc_dir}")
-# THIRD-PARTY-NOTICES: the licences of what the link puts into this tree's
-# binaries, where the build has written that file to its top directory
-# (${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES); installed beside the licence
-# when it is there at install time.
-install(FILES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${stars_sao_doc_dir}" OPTIONAL)
+# THIRD-PARTY-NOTICES: the licences of what the link put into the binaries
+# that this tree installs, made at install time by packaging/notices.sh from
+# the build's link maps.  It traces each library file to the Debian package
+# that installed it, so a build without dpkg installs no notices.  Named as
+# the README is: THIRD-PARTY-NOTICES-<multiarch> from the Linux trees
+# without stars-probe, so that each tree in one prefix keeps its own.
+if(STARS_SAO_DPKG)
+  set(stars_sao_notices_binaries "${stars_sao_module_path}")
+  if(STARS_SAO_INSTALL_PROBE AND TARGET stars-probe)
+    list(APPEND stars_sao_notices_binaries "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:stars-probe>")
+  endif()
+  string(REPLACE ";" "\" \"" stars_sao_notices_binaries "${stars_sao_notices_binaries}")
+  set(stars_sao_notices "${stars_sao_doc_dir}/${stars_sao_notices_name}")
+  install(CODE "
+    set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    message(STATUS \"Installing: \${root}/${stars_sao_notices}\")
+    execute_process(COMMAND sh \"${PROJECT_SOURCE_DIR}/packaging/notices.sh\" \"${PROJECT_BINARY_DIR}\"
+                            \"\${root}\" \"\${root}/${stars_sao_notices}\" \"${stars_sao_notices_binaries}\"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"packaging/notices.sh could not write ${stars_sao_notices}: see its message above\")
+    endif()
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${root}/${stars_sao_notices}\")
+  ")
+else()
+  message(STATUS "No dpkg: `cmake --install` writes no THIRD-PARTY-NOTICES")
+endif()

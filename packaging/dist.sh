@@ -3,8 +3,9 @@
 # make dist: one release archive per line of packaging/targets, and
 # SHA256SUMS, in dist/.  Each archive holds one folder, named as the archive,
 # with that target's install tree, README.md (the archive's own, from
-# packaging/), docs/, examples/, LICENSE and THIRD-PARTY-NOTICES
-# (packaging/notices.sh: the licences of what the binaries contain).
+# packaging/), docs/, examples/, LICENSE and THIRD-PARTY-NOTICES (the
+# licences of what the binaries contain, which `cmake --install` wrote
+# with packaging/notices.sh).
 #
 # The archives are the same bytes whenever they are built from the same
 # commit: every time stamp is the commit's (SOURCE_DATE_EPOCH), entries are
@@ -61,8 +62,6 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   strip_tool=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$tree/CMakeCache.txt")
   [ -x "$strip_tool" ] || { echo "dist: $preset's tree names no strip" >&2; exit 1; }
   strip_binaries "$staging" "$strip_tool"
-  # The licences of what the binaries contain, from their links.
-  packaging/notices.sh "$tree" "$staging" "$staging/THIRD-PARTY-NOTICES"
 
   if [ "$multiarch" = - ]; then module="$staging/bin/stars_SAO.dll"; else
     module="$staging/lib/$multiarch/stars_SAO/stars_SAO.so"; fi
@@ -73,10 +72,12 @@ grep -v '^#' packaging/targets | while read -r preset suffix format multiarch ho
   name="stars_SAO-$version-$suffix"
   mv "$staging" "$work/stage/$name"
   cp -R LICENSE docs "$work/stage/$name/"
-  # The README of the unpacked archive at the top (the one that the tree
-  # installed into share/doc/stars_SAO, with its paths: README-<multiarch>.md
-  # where the tree installs no stars-probe), and the host examples.
+  # The README of the unpacked archive and its notices at the top (the ones
+  # that the tree installed into share/doc/stars_SAO: README-<multiarch>.md
+  # and THIRD-PARTY-NOTICES-<multiarch> where the tree installs no
+  # stars-probe), and the host examples.
   cp "$work/stage/$name/share/doc/stars_SAO/"README*.md "$work/stage/$name/README.md"
+  cp "$work/stage/$name/share/doc/stars_SAO/"THIRD-PARTY-NOTICES* "$work/stage/$name/THIRD-PARTY-NOTICES"
   cp -R examples "$work/stage/$name/"
   chmod -R u+rwX,go+rX,go-w "$work/stage/$name"
   find "$work/stage/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

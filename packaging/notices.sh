@@ -1,8 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# packaging/notices.sh TREE INSTALLED OUTPUT: the third-party notices of the
-# binaries of the install tree INSTALLED, built in the build tree TREE,
-# written to OUTPUT.
+# packaging/notices.sh TREE INSTALLED OUTPUT [FILE...]: the third-party
+# notices of the binaries of the install tree INSTALLED, built in the build
+# tree TREE, written to OUTPUT.  With FILEs (paths inside INSTALLED), those
+# binaries only: `cmake --install` names its own, since a prefix such as
+# /usr/local holds other programs' files too.
 #
 # What each binary contains is read from what its link used: the link map
 # that the build writes (TREE/link-maps/<file name>.map) names every member
@@ -17,6 +19,7 @@ set -eu
 tree=$1
 installed=$2
 output=$3
+shift 3
 fail() { echo "notices: $*" >&2; exit 1; }
 
 # The tree's C++ compiler, as CMake found it (a toolchain file's is not in
@@ -74,7 +77,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 : > "$work/binaries"
 : > "$work/packages"
-find "$installed" -type f | LC_ALL=C sort | while read -r binary; do
+if [ $# -gt 0 ]; then
+  for file in "$@"; do
+    [ -f "$installed/$file" ] || fail "no $file in $installed"
+    echo "$installed/$file"
+  done > "$work/list"
+else
+  find "$installed" -type f > "$work/list"
+fi
+LC_ALL=C sort "$work/list" | while read -r binary; do
   case $(od -A n -t x1 -N 4 "$binary" | tr -d ' ') in 7f454c46|4d5a*) ;; *) continue ;; esac
   components=""
   used_files "$binary" > "$work/used" || exit 1
@@ -100,7 +111,7 @@ done
 {
   echo "THIRD-PARTY NOTICES"
   echo
-  echo "The binaries of this archive contain code of the components below, as"
+  echo "The binaries below contain code of the components that follow, as"
   echo "their links used it (their link maps and the shared libraries they need);"
   echo "the rest of stars_SAO is under LICENSE.  The C library is the system's"
   echo "(glibc on Linux; on Windows msvcrt.dll and the system's DLLs) and is not"

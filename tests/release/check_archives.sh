@@ -139,13 +139,16 @@ grep -v '^#' packaging/targets | {
     # (the installed one), and every path that it names is in the archive.
     # (README-<multiarch>.md from a Linux tree that installs no stars-probe).
     readme=share/doc/stars_SAO/README.md
+    notices=share/doc/stars_SAO/THIRD-PARTY-NOTICES
     if [ "$multiarch" != - ] && [ ! -f "$root/bin/stars-probe" ]; then
       readme=share/doc/stars_SAO/README-$multiarch.md
+      notices=share/doc/stars_SAO/THIRD-PARTY-NOTICES-$multiarch
     fi
-    for file in $(git ls-files examples) $readme share/doc/stars_SAO/LICENSE share/doc/stars_SAO/CHANGELOG.md; do
+    for file in $(git ls-files examples) $readme $notices share/doc/stars_SAO/LICENSE share/doc/stars_SAO/CHANGELOG.md; do
       [ -f "$root/$file" ] || fail "$archive has no $name/$file"
     done
     cmp -s "$root/README.md" "$root/$readme" || fail "$archive: README.md is not $readme"
+    cmp -s "$root/THIRD-PARTY-NOTICES" "$root/$notices" || fail "$archive: THIRD-PARTY-NOTICES is not $notices"
     ! cmp -s "$root/README.md" README.md || fail "$archive: README.md is the repository's README"
     named=$(grep -oE '(^|[^A-Za-z0-9_.-])(bin|lib|include|share|docs|examples)/[A-Za-z0-9_./+-]*' "$root/README.md" |
               sed -E 's/^[^a-z]//; s/[.]+$//' | LC_ALL=C sort -u)

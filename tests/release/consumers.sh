@@ -32,15 +32,23 @@ done
 [ "$(elf_class "$prefix/bin/stars-probe")" = 2 ] || fail "bin/stars-probe is not the 64-bit program"
 [ -f "$prefix/include/orvane_stars_table.h" ] || fail "no include/orvane_stars_table.h"
 doc=$prefix/share/doc/stars_SAO
-for file in README.md README-i386-linux-gnu.md LICENSE CHANGELOG.md; do
+for file in README.md README-i386-linux-gnu.md LICENSE CHANGELOG.md THIRD-PARTY-NOTICES THIRD-PARTY-NOTICES-i386-linux-gnu; do
   [ -f "$doc/$file" ] || fail "no share/doc/stars_SAO/$file after installing both trees"
+done
+# Each tree's notices name the binaries that it installed.
+for expected in "THIRD-PARTY-NOTICES bin/stars-probe lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so" \
+                "THIRD-PARTY-NOTICES-i386-linux-gnu lib/i386-linux-gnu/stars_SAO/stars_SAO.so"; do
+  set -- $expected
+  notices=$1; shift
+  [ "$(sed -n '/^Contained in each binary:$/,/^$/ s/^  \([^:]*\): .*/\1/p' "$doc/$notices")" = "$(printf '%s\n' "$@")" ] ||
+    fail "share/doc/stars_SAO/$notices does not name exactly the binaries $*"
 done
 grep -q '`lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so`' "$doc/README.md" ||
   fail "share/doc/stars_SAO/README.md is not the x86-64 tree's"
 grep -q '`lib/i386-linux-gnu/stars_SAO/stars_SAO.so`' "$doc/README-i386-linux-gnu.md" ||
   fail "share/doc/stars_SAO/README-i386-linux-gnu.md is not the 32-bit tree's"
 echo "consumers: both trees in one prefix: lib/x86_64-linux-gnu and lib/i386-linux-gnu, 64-bit bin/stars-probe," \
-     "share/doc/stars_SAO with each tree's README"
+     "share/doc/stars_SAO with each tree's README and notices"
 
 # A host's run: the default module (or the one given second), the generated
 # catalogue, the count.
