@@ -39,8 +39,9 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_PACKAGES   := cmake g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev
 # What `make check` needs: the demo's, clang-format for format-check, and
 # locales for the German locale that the tests run under (localedef makes
-# it from the sources that package installs).
-CHECK_PACKAGES  := $(DEMO_PACKAGES) clang-format locales
+# it from the sources that package installs), groff-base for the test
+# that reads the manual page as man shows it.
+CHECK_PACKAGES  := $(DEMO_PACKAGES) clang-format locales groff-base
 DEBIAN_PACKAGES := $(CHECK_PACKAGES) g++-i686-linux-gnu \
                    libbenchmark-dev:i386 pkgconf zip unzip \
                    valgrind libc6-dbg:i386 libasan8:i386 libubsan1:i386 \

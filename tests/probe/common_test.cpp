@@ -336,7 +336,12 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
     GTEST_SKIP() << "the manual page is made and installed on Linux";
 #else
     std::string page = file_bytes(STARS_PROBE_MANUAL_PAGE);
-    EXPECT_THAT(page, StartsWith(".TH STARS\\-PROBE 1 \"\" \"stars-probe " STARS_SAO_VERSION "\""));
+    // Dated as the commit that it was built from (YYYY-MM-DD).
+    std::string title = page.substr(0, page.find('\n'));
+    EXPECT_TRUE(std::regex_match(
+        title, std::regex(R"(\.TH STARS\\-PROBE 1 "[0-9]{4}\\-[0-9]{2}\\-[0-9]{2}" )"
+                          R"("stars-probe )" STARS_SAO_VERSION R"(" "User Commands")")))
+        << title;
     EXPECT_THAT(page, HasSubstr(".SH \"EXIT STATUS\""));
     auto roff = [](std::string text) {
         std::string out;
@@ -353,10 +358,14 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
         EXPECT_THAT(page,
                     HasSubstr(".B " + roff(name) + "\n" + roff(usage.substr(name.size() + 1))))
             << command;
-        // The help's own last option line, as the page gives it.
+        // The words of the help's own last option line, as the page gives
+        // them: without the option's name and the indentation.
         std::string details = help.substr(help.find("\n\n") + 2);
         std::string last_line = details.substr(details.rfind('\n', details.size() - 2) + 1);
-        EXPECT_THAT(page, HasSubstr(roff(last_line))) << command;
+        last_line = std::regex_replace(last_line, std::regex("^ *(-\\S*( \\S+)? +)?"), "");
+        std::string last_words = roff(last_line);
+        last_words.insert(0, 1, '\n'); // at a line's start
+        EXPECT_THAT(page, HasSubstr(last_words)) << command;
     }
     // Every example is a command line that the program takes.
     ASSERT_THAT(page, HasSubstr(".SH EXAMPLES\n"));
@@ -378,6 +387,41 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
         ++tried;
     }
     EXPECT_GE(tried, 6u);
+#endif
+}
+
+// The page as man shows it in an 80-column terminal: filled paragraphs, so
+// no line is wider than the terminal, and every paragraph of each command's
+// help is there as words that the formatter reflowed.
+TEST_F(StarsProbe, TheManualPageIsFilledToTheReadersWidth) {
+#if defined(_WIN32) || !defined(STARS_SAO_GROFF)
+    GTEST_SKIP() << "needs groff and the Linux build's manual page";
+#else
+    sao_test::program_result shown = sao_test::run_program(
+        STARS_SAO_GROFF, {"-man", "-Tascii", "-P-bcou", "-rLL=80n", STARS_PROBE_MANUAL_PAGE});
+    ASSERT_EQ(shown.exit_status, 0) << shown.err;
+    std::istringstream lines(shown.out);
+    std::size_t counted = 0;
+    for (std::string line; std::getline(lines, line); ++counted) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    EXPECT_GT(counted, 100u);
+    auto words = [](const std::string &text) {
+        return std::regex_replace(text, std::regex("\\s+"), " ");
+    };
+    std::string page_words = words(shown.out);
+    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+        std::string help = probe({command, "--help"}).out;
+        std::string details = help.substr(help.find("\n\n") + 2);
+        for (std::size_t at = 0; at < details.size();) {
+            std::size_t end = std::min(details.find("\n\n", at), details.size());
+            std::string paragraph = words(details.substr(at, end - at));
+            if (paragraph.rfind(" -", 0) != 0) { // an option list is a list, not a paragraph
+                EXPECT_THAT(page_words, HasSubstr(paragraph)) << command;
+            }
+            at = end + 2;
+        }
+    }
 #endif
 }
 

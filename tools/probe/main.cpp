@@ -408,12 +408,52 @@ constexpr example examples[] = {
      "stars-probe sample /tmp/try --count 1000\n"},
 };
 
-// The manual page, stars-probe.1, from the same texts as the help.
-void print_manual_page() {
-    std::printf(".TH STARS\\-PROBE 1 \"\" \"stars-probe %s\" \"User Commands\"\n"
+// A help text as manual-page paragraphs that the formatter fills to the
+// reader's width: each paragraph of the help (blank lines between them) a
+// .PP, each option of a list ("  --name VALUE   what", continued under
+// "what") a .TP entry, every line without the help's indentation.
+std::string manual_paragraphs(std::string_view help) {
+    std::string out;
+    std::string_view rest = help;
+    bool in_paragraph = false;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::size_t text = line.find_first_not_of(' ');
+        if (text == std::string_view::npos) {
+            in_paragraph = false;
+            continue;
+        }
+        if (text == 2 && line[2] == '-') {
+            // An option: its name up to the gap before its description.
+            std::size_t gap = line.find("  ", text);
+            std::size_t description =
+                gap == std::string_view::npos ? line.size() : line.find_first_not_of(' ', gap);
+            out += ".TP\n.B " + roff(line.substr(text, gap - text)) + "\n";
+            line = line.substr(std::min(description, line.size()));
+        } else {
+            if (!in_paragraph && text == 0) {
+                out += ".PP\n";
+            }
+            line = line.substr(text);
+        }
+        in_paragraph = true;
+        if (!line.empty()) {
+            out += roff(line) + "\n";
+        }
+    }
+    return out;
+}
+
+// The manual page, stars-probe.1, from the same texts as the help; `date`
+// is the release's, as the build gives it.
+void print_manual_page(std::string_view date) {
+    std::printf(".TH STARS\\-PROBE 1 \"%s\" \"stars-probe %s\" \"User Commands\"\n"
+                ".nh\n"
                 ".SH NAME\nstars\\-probe \\- install the SAO catalogue for a stars module and "
                 "show what the module makes of it\n.SH SYNOPSIS\n",
-                STARS_PROBE_VERSION);
+                roff(date).c_str(), STARS_PROBE_VERSION);
     for (const command &c : commands) {
         std::printf(".B stars\\-probe %s\n%s\n.br\n", roff(c.name).c_str(),
                     roff(c.synopsis).c_str());
@@ -425,9 +465,9 @@ void print_manual_page() {
                 ".SH COMMANDS\n",
                 roff(program_description).c_str());
     for (const command &c : commands) {
-        std::printf(".SS \"stars\\-probe %s %s\"\n%s.\n.PP\n.nf\n%s.fi\n", roff(c.name).c_str(),
+        std::printf(".SS \"stars\\-probe %s %s\"\n%s.\n%s", roff(c.name).c_str(),
                     roff(c.synopsis).c_str(), roff(c.purpose).c_str(),
-                    roff(command_details(c)).c_str());
+                    manual_paragraphs(command_details(c)).c_str());
     }
     std::printf(".SS \"stars\\-probe help [COMMAND]\"\n%s.\n", roff(help_purpose).c_str());
     std::printf(".SH \"EXIT STATUS\"\n");
@@ -539,8 +579,8 @@ int main(int argc, char **argv) {
         std::printf("stars-probe %s\n", STARS_PROBE_VERSION);
         return finished_output();
     }
-    if (arguments[0] == "--manual-page") {
-        print_manual_page();
+    if (arguments[0] == "--manual-page" && arguments.size() <= 2) {
+        print_manual_page(arguments.size() == 2 ? arguments[1] : std::string_view());
         return finished_output();
     }
     const command *named = find_command(arguments[0]);
