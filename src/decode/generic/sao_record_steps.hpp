@@ -197,6 +197,12 @@ STARS_SAO_INLINE unsigned misplaced_line_end(const char *record) noexcept {
 // when every record is whole and ends in its line end: a record that does
 // not means that the records after it stand elsewhere than the stride
 // says, and their stars are made of the wrong bytes.
+//
+// A group whose records are all whole takes the record test on each; the
+// records that fail it are read generally once the others are done, so
+// that the loop over the group calls nothing and keeps its constants in
+// registers.  A group that runs past the bytes (the last, of a file cut
+// short) is read record by record.
 template <typename Path, std::size_t stride, typename Store>
 STARS_SAO_INLINE bool decode_run(const char *records, std::size_t bytes, std::size_t count,
                                  orvane_star *stars, Store store) noexcept {
@@ -204,13 +210,33 @@ STARS_SAO_INLINE bool decode_run(const char *records, std::size_t bytes, std::si
     unsigned misplaced = 0;
     for (std::size_t first = 0; first < count; first += group_size) {
         std::size_t in_group = count - first < group_size ? count - first : group_size;
-        for (std::size_t k = 0; k < in_group; ++k) {
-            std::size_t start = (first + k) * stride;
-            std::size_t available = bytes <= start           ? 0
-                                    : bytes - start < stride ? bytes - start
-                                                             : stride;
-            read_record<Path>(records + start, available, group, k);
-            misplaced |= available == stride ? misplaced_line_end<stride>(records + start) : 1u;
+        const char *group_records = records + first * stride;
+        if (bytes / stride >= first + in_group) [[likely]] {
+            unsigned general = 0; // a bit for each record that failed the record test
+            for (std::size_t k = 0; k < in_group; ++k) {
+                const char *record = group_records + k * stride;
+                field_numbers numbers;
+                if (Path::field_numbers(record, numbers)) [[likely]] {
+                    fields_from_numbers(numbers, record, group, k);
+                } else {
+                    general |= 1u << k;
+                }
+                misplaced |= misplaced_line_end<stride>(record);
+            }
+            for (; general != 0; general &= general - 1)
+                [[unlikely]] {
+                    auto k = static_cast<std::size_t>(__builtin_ctz(general));
+                    read_fields_generally(group_records + k * stride, stride, group, k);
+                }
+        } else {
+            for (std::size_t k = 0; k < in_group; ++k) {
+                std::size_t start = (first + k) * stride;
+                std::size_t available = bytes <= start           ? 0
+                                        : bytes - start < stride ? bytes - start
+                                                                 : stride;
+                read_record<Path>(records + start, available, group, k);
+                misplaced |= available == stride ? misplaced_line_end<stride>(records + start) : 1u;
+            }
         }
         divide_right_ascensions<Path::division_lanes>(group);
         for (std::size_t k = 0; k < in_group; ++k) {
