@@ -2,9 +2,10 @@
 // The full-size SYNTHETIC catalogues that every benchmark program times,
 // written and then cached as a catalogue that a host reads is cached: read
 // from the disk.  A file still in the page cache from its writing (in the
-// writer's small writes) reads about twice as slowly on recent kernels as
-// one that was read in from the disk, which would time the writing's
-// cache rather than the reading.  Linux only: the Windows programs run
+// writer's small writes) reads several times as slowly on recent kernels
+// as one that was read in from the disk, and the module's call on it takes
+// about twice as long: that would time the writing's cache rather than the
+// reading.  Linux only: the Windows programs run
 // under Wine on catalogues that the Linux side prepared.
 #pragma once
 
