@@ -17,9 +17,11 @@
 #   make native  the 32-bit and 64-bit x86 Linux modules built and tested
 #   make arm     the ARM modules (arm64, armhf), cross-built, tested under qemu-user
 #   make dist    the release archives and SHA256SUMS in dist/
-#   make bench   time the module against the plain reading and the floor (x86
-#                Linux), and every x86 build's call on the unusual forms
-#                against the clean catalogue, called in turn (the DLLs under Wine)
+#   make bench   time every x86 build's call against the floor of reading the
+#                file and writing the table, in rounds and as the first call
+#                in a fresh process (the DLLs under Wine); every form of the
+#                catalogue and the plain stdio reading on Linux; the builds
+#                side by side at the end
 #   make docs    the chart in the README, as PNG
 
 PRESETS           := linux-x64 linux-x86
@@ -179,17 +181,35 @@ fuzz: setup
 	status=$$?; grep -v -E '^#[0-9]+|Uses: ' $$log | tail -n 20; \
 	echo "corpus: $$(ls build/linux-x64-fuzz/corpus | wc -l) inputs"; exit $$status
 
+# One processor for every timed program, where taskset is there (nothing
+# needs it): the rounds and the fresh processes then meet the same caches
+# and the same processor's lists of free pages, and the first calls in
+# fresh processes spread less.  BENCH_CPU picks it, the last by default.
+BENCH_CPU ?= $(shell echo $$(($$(nproc 2>/dev/null || echo 1) - 1)))
+BENCH_PIN  = $(if $(shell command -v taskset 2>/dev/null),taskset -c $(BENCH_CPU))
+BENCH_OUT := build/bench
+
+# Each build's report in $(BENCH_OUT)/PRESET.txt as it is printed, its
+# status kept past tee; the catalogues of the Wine runs written and cached
+# by the Linux side; at the end the builds side by side (bench/summary.sh).
 bench: build windows
-	@set -e; for preset in $(PRESETS); do \
+	@set -e; mkdir -p $(BENCH_OUT); \
+	timed() { out=$$1; shift; \
+	  { status=0; $(BENCH_PIN) "$$@" || status=$$?; echo $$status > $$out.status; } | tee $$out.txt; \
+	  [ "$$(cat $$out.status)" = 0 ]; }; \
+	for preset in $(PRESETS); do \
 	  echo "== $$preset"; \
-	  build/$$preset/bench/stars_sao_bench --benchmark_enable_random_interleaving=true \
-	    --benchmark_repetitions=9 --benchmark_min_time=0.5 --benchmark_report_aggregates_only=true; \
-	  build/$$preset/bench/stars_sao_call_timing build/$$preset/stars_SAO.so; \
+	  timed $(BENCH_OUT)/$$preset build/$$preset/bench/stars_sao_bench; \
 	done; \
+	build/linux-x64/bench/stars_sao_call_timing --prepare $(BENCH_OUT)/catalogues; \
 	for preset in $(WINDOWS_PRESETS); do \
 	  echo "== $$preset (under Wine)"; \
-	  cmake/run_under_wine.sh build/$$preset/bench/stars_sao_call_timing.exe build/$$preset/stars_SAO.dll; \
-	done
+	  timed $(BENCH_OUT)/$$preset cmake/run_under_wine.sh build/$$preset/bench/stars_sao_call_timing.exe \
+	    build/$$preset/stars_SAO.dll $(BENCH_OUT)/catalogues/; \
+	done; \
+	rm -rf $(BENCH_OUT)/catalogues; \
+	echo "== the builds side by side"; \
+	bench/summary.sh $(foreach preset,$(PRESETS) $(WINDOWS_PRESETS),$(BENCH_OUT)/$(preset).txt)
 
 # Every host example of examples/, by gcc and clang, 32-bit and 64-bit, C99,
 # C++11 and C++20, and with both mingw-w64 compilers under Wine; each run on

@@ -83,28 +83,4 @@ orvane_star *plain_stdio_reading(const char *file, std::size_t &count) {
     return stars;
 }
 
-orvane_star *stdio_block_floor(const char *file, std::size_t &count) {
-    std::FILE *stream = std::fopen(file, "rb");
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    count = record_count(stream);
-    std::rewind(stream);
-    constexpr std::size_t block_size = std::size_t{1} << 20;
-    auto *stars = static_cast<orvane_star *>(std::calloc(count, sizeof(orvane_star)));
-    auto *block = static_cast<char *>(std::malloc(block_size));
-    std::size_t offset = 0; // of the block in the file
-    std::size_t next = 0;   // the first record not yet filled
-    for (std::size_t got; stars != nullptr && block != nullptr &&
-                          (got = std::fread(block, 1, block_size, stream)) > 0;
-         offset += got) {
-        for (; next < count && next * record_length < offset + got; ++next) {
-            stars[next].catalogue_number = block[next * record_length - offset];
-        }
-    }
-    std::free(block);
-    std::fclose(stream);
-    return stars;
-}
-
 } // namespace sao_bench

@@ -1,34 +1,48 @@
 // SPDX-License-Identifier: MIT
 // Times the module's call on full-size synthetic catalogues against the
-// plain stdio reading and against the floor of just reading the file: the
-// realistic mix of zero- and blank-padded fields, every field zero-padded,
-// every field blank-padded, and every field in an odd form (exponents,
-// hexadecimal numbers, infinities, NaNs).  The same calls again on
-// stars_SAO_baseline, the module's objects with the AVX2 path never chosen.
-// Prints how they compare, from the best of the repetitions; the unusual
-// forms against the mix are compared by stars_sao_call_timing, which calls
-// the two in turn.  Run through `make bench`.
+// floor (reading_floor.hpp): the realistic mix of zero- and blank-padded
+// fields, every field zero-padded, every field blank-padded; the same
+// calls on stars_SAO_baseline, the module's objects with the AVX2 path
+// never chosen; every field in an odd form (exponents, hexadecimal
+// numbers, infinities, NaNs) against the call on the mix; and the plain
+// stdio reading against the call.  Each benchmark is a run of rounds, one
+// Google Benchmark repetition each: the call timed, then what it is
+// compared with, on the same file, so that the two meet the same state of
+// the machine; the ratio is taken round by round and the medians are
+// reported.  Then the first call in a fresh process (first_call.hpp).
+// Run through `make bench`.
+//
+//   stars_sao_bench [--rounds=N] [--samples=N] [Google Benchmark's options]
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
-
-#include "catalogue_writer.hpp"
+#include "cached_catalogue.hpp"
+#include "first_call.hpp"
 #include "heap_meter.hpp"
 #include "plain_stdio_reading.hpp"
+#include "reading_floor.hpp"
 #include "scratch_directory.hpp"
 #include "stars_module.hpp"
+#include "timed_reads.hpp"
 
 namespace {
 
-// The size of the real catalogue: 258,997 records of 205 bytes.
-constexpr std::size_t catalogue_records = sao_catalogue::real_catalogue_records;
+using sao_bench::report;
+namespace row = sao_bench::row;
+
+// The module as built, and the benchmark's copy of it that always takes
+// the baseline path.
+constexpr const char *module_path = STARS_SAO_MODULE_PATH;
+constexpr const char *baseline_module_path = STARS_SAO_BASELINE_MODULE_PATH;
 
 struct bench_catalogue {
     sao_catalogue::scratch_directory directory;
@@ -36,160 +50,222 @@ struct bench_catalogue {
     std::string file = directory.catalogue().string();
 };
 
-void count_stars(benchmark::State &state, std::size_t count) {
-    if (count != catalogue_records) {
-        state.SkipWithError("the table does not hold every record");
+// The most heap that any module call held beyond its table.
+std::size_t heap_beyond_table = 0;
+
+double metered_call(const stars_host::stars_module &module, const std::string &directory) {
+    sao_bench::heap_meter_reset();
+    const double ms = sao_bench::timed_module_call(module, directory);
+    const std::size_t peak = sao_bench::heap_meter_peak();
+    const std::size_t table = sao_bench::catalogue_records * sizeof(orvane_star);
+    if (peak > table && peak - table > heap_beyond_table) {
+        heap_beyond_table = peak - table;
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * catalogue_records));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * catalogue_records *
-                                                      sao_catalogue::record_length));
+    return ms;
 }
 
-// The module as built, and the benchmark's copy of it that always takes
-// the baseline path.
-constexpr const char *module_path = STARS_SAO_MODULE_PATH;
-constexpr const char *baseline_module_path = STARS_SAO_BASELINE_MODULE_PATH;
-
-void module_call(benchmark::State &state, const bench_catalogue &catalogue, const char *path) {
-    stars_host::stars_module module;
-    std::string error;
-    if (!module.load(path, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+double stdio_reading(const std::string &file) {
     std::size_t count = 0;
-    std::size_t peak_beyond_table = 0;
+    const auto start = std::chrono::steady_clock::now();
+    orvane_star *stars = sao_bench::plain_stdio_reading(file.c_str(), count);
+    const auto stop = std::chrono::steady_clock::now();
+    std::free(stars);
+    return count == sao_bench::catalogue_records
+               ? std::chrono::duration<double, std::milli>(stop - start).count()
+               : -1.0;
+}
+
+using timed = std::function<double()>;
+
+// One round: `measured`, then `reference`; the round's time is the
+// measured one, and the reference's time and the ratio are its counters.
+void round_of(benchmark::State &state, const timed &measured, const timed &reference,
+              const std::string &reference_counter) {
     for (auto _ : state) {
-        orvane_stars_table header{};
-        sao_bench::heap_meter_reset();
-        count = static_cast<std::size_t>(module.entry_point()(&header, catalogue.prefix.c_str()));
-        std::size_t peak = sao_bench::heap_meter_peak();
-        std::size_t table = count * sizeof(orvane_star);
-        peak_beyond_table = peak > table ? peak - table : 0;
-        benchmark::DoNotOptimize(header.stars);
-        std::free(header.stars);
+        const double m = measured();
+        const double r = reference();
+        if (m < 0.0 || r < 0.0) {
+            state.SkipWithError("a call did not give every star of the catalogue");
+            return;
+        }
+        state.SetIterationTime(m / 1000.0);
+        state.counters[reference_counter + "_ms"] = r;
+        state.counters["over_" + reference_counter] = m / r;
     }
-    count_stars(state, count);
-    state.counters["heap_beyond_table_KiB"] = static_cast<double>(peak_beyond_table) / 1024.0;
 }
 
-// The statistic that the ratios are taken from: the shortest repetition.
-double shortest(const std::vector<double> &runs) {
-    return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
-}
-
-// One of the yardsticks: a function that reads the file into a table.
-void yardstick(benchmark::State &state, const bench_catalogue &catalogue,
-               orvane_star *(*read)(const char *file, std::size_t &count)) {
-    std::size_t count = 0;
-    for (auto _ : state) {
-        orvane_star *stars = read(catalogue.file.c_str(), count);
-        benchmark::DoNotOptimize(stars);
-        std::free(stars);
-    }
-    count_stars(state, count);
-}
-
-// The console report, and at its end the ratios that the targets are set in.
-class ratio_reporter : public benchmark::ConsoleReporter {
+// The console report, and the benchmarks' medians for the summary.
+class median_reporter : public benchmark::ConsoleReporter {
 public:
-    // Plain text (no colours), counters in columns.
-    ratio_reporter() : ConsoleReporter(OO_Tabular) {}
+    median_reporter() : ConsoleReporter(OO_Tabular) {}
 
-    // Each benchmark's best repetition (the "min" statistic) where it was
-    // repeated, else its one run: on a shared machine another load only
-    // ever adds time, so the shortest run is the nearest to the call's own
-    // cost, and the ratios are taken between those.
+    // The medians alone reach the console: a row per benchmark, its time
+    // the call's, its counters the reference's time and the ratio.
     void ReportRuns(const std::vector<Run> &runs) override {
+        std::vector<Run> shown;
         for (const Run &run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-            if (!run.error_occurred && (single || best)) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred) {
+                failed_ = true;
+                shown.push_back(run);
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = run;
+                shown.push_back(run);
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(shown);
     }
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("module call / floor:             ", "module_call", "floor_stdio_blocks", 2);
-        ratio("baseline module call / floor:    ", "module_call_baseline", "floor_stdio_blocks", 2);
-        ratio("zero-padded call / floor:        ", "module_call_zero_padded", "floor_stdio_blocks",
-              2);
-        ratio("baseline zero-padded / floor:    ", "module_call_baseline_zero_padded",
-              "floor_stdio_blocks", 2);
-        ratio("blank-padded call / floor:       ", "module_call_blank_padded", "floor_stdio_blocks",
-              2);
-        ratio("baseline blank-padded / floor:   ", "module_call_baseline_blank_padded",
-              "floor_stdio_blocks", 2);
-        ratio("plain stdio reading / module:    ", "plain_stdio_reading", "module_call", 1);
+    // Whether a benchmark stopped on a call that did not give every star.
+    bool failed() const { return failed_; }
+    bool has(const std::string &name) const { return medians_.count(name) != 0; }
+    // The median of the benchmark's own time, in milliseconds.
+    double ms(const std::string &name) const { return medians_.at(name).GetAdjustedRealTime(); }
+    double counter(const std::string &name, const std::string &counter) const {
+        return medians_.at(name).counters.at(counter).value;
     }
 
 private:
-    void ratio(const char *what, const char *over, const char *under, int decimals) const {
-        auto top = seconds_.find(over);
-        auto bottom = seconds_.find(under);
-        if (top != seconds_.end() && bottom != seconds_.end()) {
-            std::printf("%s %6.*f x\n", what, decimals, top->second / bottom->second);
-        }
-    }
-
-    std::map<std::string, double> seconds_;
+    std::map<std::string, Run> medians_;
+    bool failed_ = false;
 };
 
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (int status = sao_bench::first_call_if_asked(argc, argv); status >= 0) {
+        return status;
+    }
+    sao_bench::run_counts counts;
+    std::vector<char *> arguments{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (!sao_bench::take_count_option(argv[i], counts)) {
+            arguments.push_back(argv[i]);
+        }
+    }
+    const int rounds = counts.rounds;
+    const int samples = counts.samples;
+    if (rounds < 1 || samples < 1) {
+        std::fprintf(stderr, "--rounds and --samples take a whole number from 1 up\n");
+        return 2;
+    }
+    int benchmark_argc = static_cast<int>(arguments.size());
+    benchmark::Initialize(&benchmark_argc, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(benchmark_argc, arguments.data())) {
         return 1;
     }
-    // SYNTHETIC stars in the catalogue's exact layout, not the real catalogue:
-    // the same stars in each, padded three ways.
-    bench_catalogue catalogue; // the realistic mix
-    sao_catalogue::write_synthetic_catalogue(catalogue.directory.catalogue(), catalogue_records, 1,
-                                             sao_catalogue::padding::mixed);
+
+    // SYNTHETIC stars in the catalogue's exact layout, not the real
+    // catalogue: the same stars in each, in four forms, each cached as a
+    // file read from the disk.
+    bench_catalogue mix;
     bench_catalogue zero_padded;
-    sao_catalogue::write_synthetic_catalogue(zero_padded.directory.catalogue(), catalogue_records,
-                                             1, sao_catalogue::padding::zeros);
     bench_catalogue blank_padded;
-    sao_catalogue::write_synthetic_catalogue(blank_padded.directory.catalogue(), catalogue_records,
-                                             1, sao_catalogue::padding::blanks);
-    // The same stars with every field in a form that the fast paths leave to
-    // the general converter.
     bench_catalogue odd_forms;
-    sao_catalogue::write_odd_form_catalogue(odd_forms.directory.catalogue(), catalogue_records, 1);
-    // The 212 MB just written go to the disk now, not while the first
-    // benchmarks run: the system's write-back would be timed with them.
-    sync();
+    sao_bench::write_cached_catalogue(mix.file, sao_bench::catalogue_form::mixed);
+    sao_bench::write_cached_catalogue(zero_padded.file, sao_bench::catalogue_form::zero_padded);
+    sao_bench::write_cached_catalogue(blank_padded.file, sao_bench::catalogue_form::blank_padded);
+    sao_bench::write_cached_catalogue(odd_forms.file, sao_bench::catalogue_form::odd_forms);
 
-    auto call = [](const char *name, const bench_catalogue &file, const char *path) {
-        benchmark::RegisterBenchmark(name, module_call, std::cref(file), path)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->ComputeStatistics("min", shortest);
+    stars_host::stars_module module;
+    stars_host::stars_module baseline;
+    std::string error;
+    if (!module.load(module_path, error) || !baseline.load(baseline_module_path, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    sao_bench::reading_floor floor;
+
+    auto call = [](const stars_host::stars_module &of, const bench_catalogue &on) -> timed {
+        return [&of, &on] { return metered_call(of, on.prefix); };
     };
-    call("module_call", catalogue, module_path);
-    call("module_call_baseline", catalogue, baseline_module_path);
-    call("module_call_zero_padded", zero_padded, module_path);
-    call("module_call_baseline_zero_padded", zero_padded, baseline_module_path);
-    call("module_call_blank_padded", blank_padded, module_path);
-    call("module_call_baseline_blank_padded", blank_padded, baseline_module_path);
-    call("module_call_odd_forms", odd_forms, module_path);
-    benchmark::RegisterBenchmark("plain_stdio_reading", yardstick, std::cref(catalogue),
-                                 sao_bench::plain_stdio_reading)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->ComputeStatistics("min", shortest);
-    benchmark::RegisterBenchmark("floor_stdio_blocks", yardstick, std::cref(catalogue),
-                                 sao_bench::stdio_block_floor)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->ComputeStatistics("min", shortest);
+    auto floor_on = [&floor](const bench_catalogue &on) -> timed {
+        return [&floor, &on] { return sao_bench::timed_floor_run(floor, on.file); };
+    };
+    auto add = [](const char *name, timed measured, timed reference, const char *counter,
+                  int repetitions) {
+        benchmark::RegisterBenchmark(name, round_of, std::move(measured), std::move(reference),
+                                     std::string(counter))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(repetitions);
+    };
+    add("module_call", call(module, mix), floor_on(mix), "floor", rounds);
+    add("baseline_call", call(baseline, mix), floor_on(mix), "floor", rounds);
+    add("module_call_zero_padded", call(module, zero_padded), floor_on(zero_padded), "floor",
+        rounds);
+    add("baseline_call_zero_padded", call(baseline, zero_padded), floor_on(zero_padded), "floor",
+        rounds);
+    add("module_call_blank_padded", call(module, blank_padded), floor_on(blank_padded), "floor",
+        rounds);
+    add("baseline_call_blank_padded", call(baseline, blank_padded), floor_on(blank_padded), "floor",
+        rounds);
+    add("module_call_odd_forms", call(module, odd_forms), call(module, mix), "module", rounds);
+    // Some 30 times as long as the call: fewer rounds.
+    add(
+        "plain_stdio_reading", [&mix] { return stdio_reading(mix.file); }, call(module, mix),
+        "module", rounds / 6 + 1);
 
-    ratio_reporter reporter;
+    median_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+
+    sao_bench::first_call_medians first;
+    if (!sao_bench::time_first_calls(module_path, baseline_module_path, mix.prefix, samples,
+                                     first)) {
+        return 1;
+    }
+
+    const int stdio_rounds = rounds / 6 + 1;
+    std::printf("\nrepeated calls: medians of %d rounds (%d of the stdio reading), each the "
+                "call, then the floor (or the module's call) on the same file; ratios round by "
+                "round\n",
+                rounds, stdio_rounds);
+    struct summary_row {
+        const char *label;
+        const char *benchmark;
+        const char *counter; // empty: the benchmark's own time
+        const char *unit;
+    };
+    auto print = [&reporter](const summary_row &line) {
+        if (!reporter.has(line.benchmark)) {
+            return;
+        }
+        report(line.label,
+               *line.counter == '\0' ? reporter.ms(line.benchmark)
+                                     : reporter.counter(line.benchmark, line.counter),
+               line.unit);
+    };
+    for (const summary_row &line : {
+             summary_row{row::module_repeated, "module_call", "", "ms"},
+             summary_row{row::floor_repeated, "module_call", "floor_ms", "ms"},
+             summary_row{row::module_over_floor, "module_call", "over_floor", "x"},
+             summary_row{"baseline call, repeated", "baseline_call", "", "ms"},
+             summary_row{"baseline / floor, repeated", "baseline_call", "over_floor", "x"},
+         }) {
+        print(line);
+    }
+    std::printf("first calls: medians of %d fresh processes each (the module, the floor, the "
+                "baseline module in turn)\n",
+                samples);
+    sao_bench::report_first_calls(first, true);
+    std::printf("the other forms, repeated as above\n");
+    for (const summary_row &line : {
+             summary_row{"zero-padded / floor, repeated", "module_call_zero_padded", "over_floor",
+                         "x"},
+             summary_row{"blank-padded / floor, repeated", "module_call_blank_padded", "over_floor",
+                         "x"},
+             summary_row{"baseline zero-padded / floor, repeated", "baseline_call_zero_padded",
+                         "over_floor", "x"},
+             summary_row{"baseline blank-padded / floor, repeated", "baseline_call_blank_padded",
+                         "over_floor", "x"},
+             summary_row{row::odd_forms_repeated, "module_call_odd_forms", "", "ms"},
+             summary_row{row::odd_forms_over_module, "module_call_odd_forms", "over_module", "x"},
+             summary_row{"plain stdio reading / module call, repeated", "plain_stdio_reading",
+                         "over_module", "x"},
+         }) {
+        print(line);
+    }
+    report("heap beyond the table, most", static_cast<double>(heap_beyond_table) / 1024.0, "KiB");
+    return reporter.failed() ? 1 : 0;
 }
