@@ -74,15 +74,28 @@ if(MACHINE STREQUAL "ARM")
 endif()
 
 # Each operation rounded on its own (-ffp-contract=off): no fused
-# multiply-add instruction anywhere in the module (x86 FMA, AArch64 fmadd
-# and fmla, ARM VFPv4 vfma; the VFPv3 vmla of armhf rounds its product
-# first, as a separate multiply and add do).
+# multiply-add instruction in the module (x86 FMA, AArch64 fmadd and fmla,
+# ARM VFPv4 vfma; the VFPv3 vmla of armhf rounds its product first, as a
+# separate multiply and add do), but in the AVX2 path's own functions,
+# which divide by constants with them, exactly (sao_record_avx2.cpp).
 run_tool(code "${OBJDUMP}" -d --no-show-raw-insn "${MODULE}")
-string(REGEX MATCHALL "[\t ](vfn?m(add|sub)[0-9a-z]*|f(n)?m(add|sub)|fml[as]|vfn?m[as])[\t .][^\n]*"
-       fused "${code}")
-if(fused)
-  list(LENGTH fused fused_count)
-  list(GET fused 0 first_fused)
+set(fused_pattern "[\t ](vfn?m(add|sub)[0-9a-z]*|f(n)?m(add|sub)|fml[as]|vfn?m[as])[\t .][^\n]*")
+string(REGEX MATCHALL "[0-9a-f]+ <[^>\n]+>:(\n[^\n]+)+" functions "${code}")
+set(fused_count 0)
+set(first_fused "")
+foreach(function IN LISTS functions)
+  string(REGEX MATCHALL "${fused_pattern}" fused "${function}")
+  string(REGEX MATCH "<[^>]+>" name "${function}")
+  if(fused AND NOT name MATCHES "avx2")
+    list(LENGTH fused count)
+    math(EXPR fused_count "${fused_count} + ${count}")
+    if(NOT first_fused)
+      list(GET fused 0 first_fused)
+      string(APPEND first_fused " in ${name}")
+    endif()
+  endif()
+endforeach()
+if(fused_count GREATER 0)
   string(APPEND failures "${fused_count} fused multiply-add instructions, the first:${first_fused}\n")
 endif()
 

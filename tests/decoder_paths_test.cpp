@@ -332,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, TableDecoder,
 // load time).
 TEST(CpuFeatures, Avx2IsUsableExactlyWhereTheCompilersLibrarySaysSo) {
     __builtin_cpu_init();
-    EXPECT_EQ(stars_sao::avx2_usable(), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(stars_sao::avx2_usable(),
+              __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0);
 }
 #endif
 

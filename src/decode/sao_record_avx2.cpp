@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The AVX2 path: the baseline path's steps on two windows at a time, the
-// numbers from the digit pairs in one more multiply-add, and four right
-// ascensions to a division.  This file alone is compiled for AVX2
-// (src/CMakeLists.txt); decode_table_avx2 is called only where
-// avx2_usable() holds.  Everything in it but that entry point has internal
-// linkage, and it calls no function from a standard header, so no AVX2
-// instruction reaches code that the baseline path runs.
+// The AVX2 path: the baseline path's record test on two windows at a time,
+// the numbers from the digit pairs in one more multiply-add; and a group
+// of eight records that all pass the test read side by side, four records
+// to a vector, every quotient by an exact division in fused multiply-adds
+// rather than a table or a division instruction.  This file alone is
+// compiled for AVX2 and FMA (src/CMakeLists.txt); decode_table_avx2 is
+// called only where avx2_usable() holds.  Everything in it but that entry
+// point has internal linkage, and it calls no function from a standard
+// header, so no AVX2 instruction reaches code that the baseline path runs.
 #include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
@@ -15,8 +17,8 @@
 #include "decode/generic/sao_record_paths.hpp"
 #include "decode/generic/sao_record_steps.hpp"
 
-#if !defined(__AVX2__)
-#error "sao_record_avx2.cpp is compiled for AVX2"
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "sao_record_avx2.cpp is compiled for AVX2 and FMA"
 #endif
 
 namespace stars_sao {
@@ -37,14 +39,14 @@ constexpr std::size_t registers = window_count / 2;
 // A multiply-add of the 32 digit pairs into 32-bit lanes, each the sum of
 // two neighbouring pairs times their weights, in three sets of eight lanes
 // (set 0 over the pairs of windows 0 and 1, sets 1 and 2 over those of
-// windows 2 and 3).  Each field's number is then one lane, or two lanes
-// added, or (the catalogue number) lane 0 * 100 + lane 1.
+// windows 2 and 3).  Each field's number is then one lane, or two
+// neighbouring lanes added.
 struct sum_term {
     std::size_t set, lane, column;
     std::int16_t weight;
 };
 constexpr sum_term sum_terms[] = {
-    {0, 0, 0, 100},    {0, 0, 2, 1},     {0, 1, 4, 1},   // catalogue number "nnnn" "nn"
+    {0, 0, 0, 10000},  {0, 0, 2, 100},   {0, 1, 4, 1},   // catalogue number "nnnn" "nn"
     {0, 4, 80, 10},    {0, 4, 82, 1},                    // magnitude "mm" ".m"
     {1, 1, 150, 1},    {2, 1, 152, 1},                   // hours; minutes
     {1, 2, 154, 1000}, {1, 2, 156, 100}, {1, 3, 158, 1}, // seconds "ss.s" "ss"
@@ -76,6 +78,66 @@ STARS_SAO_INLINE __m256i load(const void *at) noexcept {
 
 STARS_SAO_INLINE __m256i bytes_of(char c) noexcept {
     return _mm256_set1_epi8(c);
+}
+
+// ---- Exact divisions by constants ----
+//
+// x / divisor in three fused operations: the quotient by the divisor's
+// reciprocal, the remainder that it leaves (exact), and the quotient
+// corrected by it.  For the values that the fast forms give, each is the
+// double that the division itself gives, bit for bit: checked against the
+// division for every one of them (minutes / 60, tenths / 10; seconds
+// through / 100 / 60 / 60 and / 1000 / 60 / 60, each step over every value
+// the step before gives; and all 10^9 sums of hours, minutes and seconds
+// divided by 24).  The general reading's values (any double) are divided.
+template <int divisor> STARS_SAO_INLINE __m256d exactly_divided(__m256d x) noexcept {
+    constexpr double reciprocal = 1.0 / divisor;
+    __m256d quotient = _mm256_mul_pd(x, _mm256_set1_pd(reciprocal));
+    __m256d remainder = _mm256_fnmadd_pd(quotient, _mm256_set1_pd(divisor), x);
+    return _mm256_fmadd_pd(remainder, _mm256_set1_pd(reciprocal), quotient);
+}
+
+// Four whole stars from the vectors of their fields, in the blocks that
+// store_whole_star writes: [ra, dec], [magnitude, 0], [0, 0, number,
+// class], [subclass, 0...], zeros.
+template <bool streaming>
+STARS_SAO_INLINE void write_four_stars(orvane_star *stars, __m256d ra, __m256d dec,
+                                       __m256d magnitude, __m128i numbers, __m128i classes,
+                                       const std::int32_t *subclasses) noexcept {
+    __m256d zero = _mm256_setzero_pd();
+    __m256d positions_02 = _mm256_unpacklo_pd(ra, dec); // stars 0 and 2
+    __m256d positions_13 = _mm256_unpackhi_pd(ra, dec);
+    __m256d magnitudes_02 = _mm256_unpacklo_pd(magnitude, zero);
+    __m256d magnitudes_13 = _mm256_unpackhi_pd(magnitude, zero);
+    __m128i ids_01 = _mm_unpacklo_epi32(numbers, classes); // number, class of stars 0, 1
+    __m128i ids_23 = _mm_unpackhi_epi32(numbers, classes);
+    __m128i none = _mm_setzero_si128();
+    const __m128i position[4] = {
+        _mm_castpd_si128(_mm256_castpd256_pd128(positions_02)),
+        _mm_castpd_si128(_mm256_castpd256_pd128(positions_13)),
+        _mm_castpd_si128(_mm256_extractf128_pd(positions_02, 1)),
+        _mm_castpd_si128(_mm256_extractf128_pd(positions_13, 1)),
+    };
+    const __m128i brightness[4] = {
+        _mm_castpd_si128(_mm256_castpd256_pd128(magnitudes_02)),
+        _mm_castpd_si128(_mm256_castpd256_pd128(magnitudes_13)),
+        _mm_castpd_si128(_mm256_extractf128_pd(magnitudes_02, 1)),
+        _mm_castpd_si128(_mm256_extractf128_pd(magnitudes_13, 1)),
+    };
+    const __m128i ids[4] = {
+        _mm_unpacklo_epi64(none, ids_01),
+        _mm_unpackhi_epi64(none, ids_01),
+        _mm_unpacklo_epi64(none, ids_23),
+        _mm_unpackhi_epi64(none, ids_23),
+    };
+    for (std::size_t j = 0; j < 4; ++j) {
+        store_block<streaming>(stars + j, 0, position[j]);
+        store_block<streaming>(stars + j, 1, brightness[j]);
+        store_block<streaming>(stars + j, 2, ids[j]);
+        store_block<streaming>(stars + j, 3,
+                               _mm_cvtsi32_si128(static_cast<std::uint16_t>(subclasses[j])));
+        store_block<streaming>(stars + j, 4, none);
+    }
 }
 
 struct avx2_path {
@@ -110,21 +172,26 @@ struct avx2_path {
         return _mm256_madd_epi16(pairs, load(pair_sum_weights.of[set]));
     }
 
-    STARS_SAO_INLINE static bool field_numbers(const char *record,
-                                               field_numbers &numbers) noexcept {
+    // The record test on windows 0 and 1 (`numbers`) and 2 and 3
+    // (`coordinates`): every window's bytes allowed, no line feed in the
+    // other columns; one test for the whole record.
+    STARS_SAO_INLINE static bool passes(const char *record, __m256i &numbers,
+                                        __m256i &coordinates) noexcept {
         const __m128i *columns = reinterpret_cast<const __m128i *>(record);
-        __m256i window[registers] = {
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(columns)),
-                                    _mm_loadu_si128(columns + fast_windows[1] / 16), 1),
-            load(record + fast_windows[2]),
-        };
-        // The record test: every window's bytes allowed, no line feed in
-        // the other columns; one test for the whole record.
-        __m256i fault = _mm256_or_si256(faults(window[0], 0), faults(window[1], 1));
+        numbers = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(columns)),
+                                          _mm_loadu_si128(columns + fast_windows[1] / 16), 1);
+        coordinates = load(record + fast_windows[2]);
+        __m256i fault = _mm256_or_si256(faults(numbers, 0), faults(coordinates, 1));
         for (std::size_t block : line_feed_blocks) {
             fault = _mm256_or_si256(fault, _mm256_cmpeq_epi8(load(record + block), bytes_of('\n')));
         }
-        if (!_mm256_testz_si256(fault, fault)) {
+        return _mm256_testz_si256(fault, fault) != 0;
+    }
+
+    STARS_SAO_INLINE static bool field_numbers(const char *record,
+                                               field_numbers &numbers) noexcept {
+        __m256i window[registers];
+        if (!passes(record, window[0], window[1])) {
             return false;
         }
 
@@ -137,7 +204,7 @@ struct avx2_path {
         auto lane = [&](std::size_t set, std::size_t k) {
             return static_cast<unsigned>(sums[set][k]);
         };
-        numbers.catalogue_number = lane(0, 0) * 100 + lane(0, 1);
+        numbers.catalogue_number = lane(0, 0) + lane(0, 1);
         numbers.magnitude_tenths = lane(0, 4);
         numbers.ra_hours = lane(1, 1);
         numbers.ra_minutes = lane(2, 1);
@@ -145,6 +212,89 @@ struct avx2_path {
         numbers.dec_degrees = lane(1, 5);
         numbers.dec_minutes = lane(2, 6);
         numbers.dec_hundredths = lane(1, 6) + lane(1, 7);
+        return true;
+    }
+
+    // A whole group of records that all pass the record test, read side by
+    // side: each record's numbers into one row of eight lanes, the rows
+    // turned into columns (a field of eight records in each), then every
+    // field of four records at a time in one vector, through the exact
+    // divisions, and the stars written from the vectors.
+    template <std::size_t stride, bool streaming>
+    STARS_SAO_INLINE static bool read_whole_group(const char *records,
+                                                  orvane_star *stars) noexcept {
+        alignas(32) std::int32_t rows[group_size][8];
+        alignas(32) std::int32_t classes[group_size];
+        alignas(32) std::int32_t subclasses[group_size];
+        alignas(32) std::uint64_t dec_signs[group_size];
+        alignas(32) std::uint64_t magnitude_signs[group_size];
+        for (std::size_t k = 0; k < group_size; ++k) {
+            const char *record = records + k * stride;
+            __m256i number_window, coordinate_window;
+            if (!passes(record, number_window, coordinate_window)) {
+                return false;
+            }
+            // [ra hours, ra seconds, ra minutes, catalogue number | degrees,
+            // dec seconds, magnitude, dec minutes]: the unused lanes of the
+            // sums are 0, so the horizontal adds leave each number whole.
+            __m256i coordinate_pairs = digit_pairs(coordinate_window, 1);
+            __m256i coordinates =
+                _mm256_hadd_epi32(pair_sums(coordinate_pairs, 1), pair_sums(coordinate_pairs, 2));
+            __m256i number_sums = pair_sums(digit_pairs(number_window, 0), 0);
+            __m256i identity = _mm256_shuffle_epi32(_mm256_hadd_epi32(number_sums, number_sums), 0);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(rows[k]),
+                               _mm256_blend_epi32(coordinates, identity, 0x48));
+            classes[k] =
+                spectral_class_of.of[static_cast<unsigned char>(record[spectral_class_column])];
+            unsigned subclass =
+                static_cast<unsigned char>(record[spectral_subclass_columns.offset]) -
+                unsigned{'0'};
+            subclasses[k] = static_cast<std::int32_t>(subclass < 10 ? subclass : 0);
+            dec_signs[k] = std::uint64_t{record[dec_sign_column] == '-'} << 63;
+            magnitude_signs[k] = std::uint64_t{record[magnitude_columns.offset] == '-'} << 63;
+        }
+
+        // The rows into columns, in each register the column c of records
+        // 0-3 in its lower half and column c + 4 in its upper one.
+        __m256i r[group_size];
+        for (std::size_t k = 0; k < group_size; ++k) {
+            r[k] = _mm256_load_si256(reinterpret_cast<const __m256i *>(rows[k]));
+        }
+        __m256i columns[2][4]; // [records 0-3, 4-7][column c, with c + 4 above]
+        for (std::size_t h = 0; h < 2; ++h) {
+            const __m256i *q = r + 4 * h;
+            __m256i t0 = _mm256_unpacklo_epi32(q[0], q[1]), t1 = _mm256_unpackhi_epi32(q[0], q[1]);
+            __m256i t2 = _mm256_unpacklo_epi32(q[2], q[3]), t3 = _mm256_unpackhi_epi32(q[2], q[3]);
+            columns[h][0] = _mm256_unpacklo_epi64(t0, t2);
+            columns[h][1] = _mm256_unpackhi_epi64(t0, t2);
+            columns[h][2] = _mm256_unpacklo_epi64(t1, t3);
+            columns[h][3] = _mm256_unpackhi_epi64(t1, t3);
+        }
+
+        for (std::size_t h = 0; h < 2; ++h) {
+            auto low = [&](std::size_t c) {
+                return _mm256_cvtepi32_pd(_mm256_castsi256_si128(columns[h][c]));
+            };
+            auto high = [&](std::size_t c) {
+                return _mm256_cvtepi32_pd(_mm256_extracti128_si256(columns[h][c], 1));
+            };
+            __m256d base = _mm256_add_pd(low(0), exactly_divided<60>(low(2)));
+            __m256d hours = _mm256_add_pd(
+                base, exactly_divided<60>(exactly_divided<60>(exactly_divided<1000>(low(1)))));
+            __m256d ra = _mm256_mul_pd(exactly_divided<24>(hours), _mm256_set1_pd(360.0));
+            __m256d dec = _mm256_add_pd(high(0), exactly_divided<60>(high(3)));
+            dec = _mm256_add_pd(
+                dec, exactly_divided<60>(exactly_divided<60>(exactly_divided<100>(high(1)))));
+            dec = _mm256_xor_pd(
+                dec, _mm256_load_pd(reinterpret_cast<const double *>(dec_signs + 4 * h)));
+            __m256d magnitude = _mm256_xor_pd(
+                exactly_divided<10>(high(2)),
+                _mm256_load_pd(reinterpret_cast<const double *>(magnitude_signs + 4 * h)));
+            write_four_stars<streaming>(
+                stars + 4 * h, ra, dec, magnitude, _mm256_castsi256_si128(columns[h][3]),
+                _mm_load_si128(reinterpret_cast<const __m128i *>(classes + 4 * h)),
+                subclasses + 4 * h);
+        }
         return true;
     }
 

@@ -30,7 +30,7 @@ bool avx2_usable() noexcept {
         return false;
     }
     // xgetbv exists only where the system has turned XSAVE on (OSXSAVE).
-    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) {
+    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0 || (ecx & bit_FMA) == 0) {
         return false;
     }
     if ((enabled_register_states() & (sse_state | avx_state)) != (sse_state | avx_state)) {

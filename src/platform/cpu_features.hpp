@@ -4,7 +4,8 @@
 
 namespace stars_sao {
 
-// True when the processor has AVX2 and the operating system saves the
+// True when the processor has AVX2 and FMA (the fused multiply-add that the
+// AVX2 path divides with) and the operating system saves the
 // 256-bit registers across thread switches (cpuid for the instructions,
 // xgetbv for the state the system has enabled).  Asked on every call: the
 // module runs no code when it is loaded, so it has nothing to remember the

@@ -203,7 +203,14 @@ STARS_SAO_INLINE unsigned misplaced_line_end(const char *record) noexcept {
 // that the loop over the group calls nothing and keeps its constants in
 // registers.  A group that runs past the bytes (the last, of a file cut
 // short) is read record by record.
-template <typename Path, std::size_t stride, typename Store>
+//
+// A path may also read a whole group of records in their fast forms at
+// once, and write their stars itself (`streaming`: as store_whole_star
+// does):
+//   bool Path::read_whole_group<stride, streaming>(const char *records, orvane_star *stars)
+// false when a record of the group fails the record test; the group is
+// then read record by record, as by a path without it.
+template <typename Path, std::size_t stride, bool streaming = false, typename Store>
 STARS_SAO_INLINE bool decode_run(const char *records, std::size_t bytes, std::size_t count,
                                  orvane_star *stars, Store store) noexcept {
     record_group group{}; // the unused lanes of a short last group hold zeros
@@ -212,6 +219,15 @@ STARS_SAO_INLINE bool decode_run(const char *records, std::size_t bytes, std::si
         std::size_t in_group = count - first < group_size ? count - first : group_size;
         const char *group_records = records + first * stride;
         if (bytes / stride >= first + in_group) [[likely]] {
+            if constexpr (requires { &Path::template read_whole_group<stride, streaming>; }) {
+                if (in_group == group_size && Path::template read_whole_group<stride, streaming>(
+                                                  group_records, stars + first)) [[likely]] {
+                    for (std::size_t k = 0; k < group_size; ++k) {
+                        misplaced |= misplaced_line_end<stride>(group_records + k * stride);
+                    }
+                    continue;
+                }
+            }
             unsigned general = 0; // a bit for each record that failed the record test
             for (std::size_t k = 0; k < in_group; ++k) {
                 const char *record = group_records + k * stride;
@@ -254,26 +270,29 @@ STARS_SAO_INLINE bool decode_run(const char *records, std::size_t bytes, std::si
 template <typename Path>
 STARS_SAO_INLINE bool decode_table_with(const char *records, std::size_t bytes, std::size_t count,
                                         std::size_t stride, orvane_star *stars) noexcept {
-    auto decode = [&](auto store) {
+    auto decode = [&]<bool streaming>(auto store) {
         if (stride == crlf_record_length) {
-            return decode_run<Path, crlf_record_length>(records, bytes, count, stars, store);
+            return decode_run<Path, crlf_record_length, streaming>(records, bytes, count, stars,
+                                                                   store);
         }
-        return decode_run<Path, record_length>(records, bytes, count, stars, store);
+        return decode_run<Path, record_length, streaming>(records, bytes, count, stars, store);
     };
     if constexpr (streaming_stores) {
         if (reinterpret_cast<std::uintptr_t>(stars) % 16 == 0) {
-            bool in_place = decode([](orvane_star *star, double ra, const star_fields &fields) {
-                store_whole_star<true>(star, ra, fields);
-            });
+            bool in_place = decode.template operator()<true>(
+                [](orvane_star *star, double ra, const star_fields &fields) {
+                    store_whole_star<true>(star, ra, fields);
+                });
 #if defined(__SSE2__)
             _mm_sfence();
 #endif
             return in_place;
         }
     }
-    return decode([](orvane_star *star, double ra, const star_fields &fields) {
-        store_whole_star<false>(star, ra, fields);
-    });
+    return decode.template operator()<false>(
+        [](orvane_star *star, double ra, const star_fields &fields) {
+            store_whole_star<false>(star, ra, fields);
+        });
 }
 
 } // namespace
