@@ -87,18 +87,24 @@ else()
   set(stars_sao_readme_platform "Linux ${stars_sao_readme_platform}")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${stars_sao_readme_template}")
-# The notices' name, for the README too (they are made below).
+# In one prefix the Linux trees share share/doc/stars_SAO: the README and
+# the notices of the tree that installs stars-probe (as bin/ does) are
+# README.md and THIRD-PARTY-NOTICES, each other Linux tree's are
+# README-<multiarch>.md and THIRD-PARTY-NOTICES-<multiarch> beside them.
+if(WIN32 OR STARS_SAO_INSTALL_PROBE)
+  set(stars_sao_doc_suffix "")
+else()
+  get_filename_component(stars_sao_doc_suffix "${CMAKE_INSTALL_LIBDIR}" NAME)
+  set(stars_sao_doc_suffix "-${stars_sao_doc_suffix}")
+endif()
+set(stars_sao_readme_name "README${stars_sao_doc_suffix}.md")
+set(stars_sao_notices_name "THIRD-PARTY-NOTICES${stars_sao_doc_suffix}")
+# The notices, for the README too (they are made below).
 find_program(STARS_SAO_DPKG dpkg)
 mark_as_advanced(STARS_SAO_DPKG)
 set(stars_sao_notices_listed "")
 set(stars_sao_notices_sentence "")
 if(STARS_SAO_DPKG)
-  if(WIN32 OR STARS_SAO_INSTALL_PROBE)
-    set(stars_sao_notices_name "THIRD-PARTY-NOTICES")
-  else()
-    get_filename_component(stars_sao_notices_name "${CMAKE_INSTALL_LIBDIR}" NAME)
-    set(stars_sao_notices_name "THIRD-PARTY-NOTICES-${stars_sao_notices_name}")
-  endif()
   set(stars_sao_notices_listed ", `${stars_sao_notices_name}`")
   set(stars_sao_notices_sentence
       "\nThe licences of the libraries that the binaries contain:\n`share/doc/stars_SAO/${stars_sao_notices_name}`.")
@@ -113,15 +119,6 @@ string(REGEX REPLACE "<!-- ${stars_sao_readme_dropped} -->\n[^<]*<!-- end ${star
        "" stars_sao_readme "${stars_sao_readme}")
 string(REGEX REPLACE "<!-- (end )?(no )?probe -->\n" "" stars_sao_readme "${stars_sao_readme}")
 file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/package/README.md" CONTENT "${stars_sao_readme}" @ONLY)
-# In one prefix the Linux trees share share/doc/stars_SAO: README.md comes
-# from the tree that installs stars-probe (as bin/ does), and each other
-# Linux tree's README is README-<multiarch>.md beside it.
-if(WIN32 OR STARS_SAO_INSTALL_PROBE)
-  set(stars_sao_readme_name "README.md")
-else()
-  get_filename_component(stars_sao_readme_name "${CMAKE_INSTALL_LIBDIR}" NAME)
-  set(stars_sao_readme_name "README-${stars_sao_readme_name}.md")
-endif()
 install(FILES "${PROJECT_BINARY_DIR}/package/README.md" DESTINATION "${stars_sao_doc_dir}"
         RENAME "${stars_sao_readme_name}")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
@@ -129,9 +126,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.m
 # THIRD-PARTY-NOTICES: the licences of what the link put into the binaries
 # that this tree installs, made at install time by packaging/notices.sh from
 # the build's link maps.  It traces each library file to the Debian package
-# that installed it, so a build without dpkg installs no notices.  Named as
-# the README is: THIRD-PARTY-NOTICES-<multiarch> from the Linux trees
-# without stars-probe, so that each tree in one prefix keeps its own.
+# that installed it, so a build without dpkg installs no notices.
 if(STARS_SAO_DPKG)
   set(stars_sao_notices_binaries "${stars_sao_module_path}")
   if(STARS_SAO_INSTALL_PROBE AND TARGET stars-probe)
