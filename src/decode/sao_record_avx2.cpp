@@ -244,14 +244,10 @@ struct avx2_path {
             __m256i identity = _mm256_shuffle_epi32(_mm256_hadd_epi32(number_sums, number_sums), 0);
             _mm256_store_si256(reinterpret_cast<__m256i *>(rows[k]),
                                _mm256_blend_epi32(coordinates, identity, 0x48));
-            classes[k] =
-                spectral_class_of.of[static_cast<unsigned char>(record[spectral_class_column])];
-            unsigned subclass =
-                static_cast<unsigned char>(record[spectral_subclass_columns.offset]) -
-                unsigned{'0'};
-            subclasses[k] = static_cast<std::int32_t>(subclass < 10 ? subclass : 0);
-            dec_signs[k] = std::uint64_t{record[dec_sign_column] == '-'} << 63;
-            magnitude_signs[k] = std::uint64_t{record[magnitude_columns.offset] == '-'} << 63;
+            classes[k] = spectral_class_at(record);
+            subclasses[k] = spectral_subclass_at(record);
+            dec_signs[k] = sign_bit_if(dec_is_negative(record));
+            magnitude_signs[k] = sign_bit_if(magnitude_is_negative(record));
         }
 
         // The rows into columns, in each register the column c of records

@@ -59,6 +59,25 @@ STARS_SAO_INLINE void numbers_from_pairs(const std::uint16_t (&words)[32],
         (pair<172>(words) * 10 + pair<174>(words)) * 10 + pair<176>(words);
 }
 
+// What a record that passed the record test gives from its own bytes: the
+// signs of its declination and magnitude, its spectral class and subclass.
+STARS_SAO_INLINE bool dec_is_negative(const char *record) noexcept {
+    return record[dec_sign_column] == '-';
+}
+STARS_SAO_INLINE bool magnitude_is_negative(const char *record) noexcept {
+    return record[magnitude_columns.offset] == '-';
+}
+STARS_SAO_INLINE std::int32_t spectral_class_at(const char *record) noexcept {
+    return spectral_class_of.of[static_cast<unsigned char>(record[spectral_class_column])];
+}
+// A one-column field holds a number only as a digit (no sign or blank
+// alone is one), so the subclass needs no test beyond that.
+STARS_SAO_INLINE std::int16_t spectral_subclass_at(const char *record) noexcept {
+    unsigned subclass =
+        static_cast<unsigned char>(record[spectral_subclass_columns.offset]) - unsigned{'0'};
+    return static_cast<std::int16_t>(subclass < 10 ? subclass : 0);
+}
+
 // Record k of `group` from the numbers of a record that passed the record
 // test.  The divisions by 60 of the minutes, of the magnitude by 10 and of
 // the declination's seconds are looked up (division_tables.hpp); the
@@ -73,17 +92,12 @@ STARS_SAO_INLINE void fields_from_numbers(const field_numbers &numbers, const ch
     star_fields &star = group.fields[k];
     double dec = static_cast<double>(numbers.dec_degrees) + minute_fraction.of[numbers.dec_minutes];
     dec = dec + arcsecond_fraction.of[numbers.dec_hundredths];
-    star.dec = with_sign(dec, record[dec_sign_column] == '-');
-    star.magnitude = with_sign(magnitude_of_tenths.of[numbers.magnitude_tenths],
-                               record[magnitude_columns.offset] == '-');
+    star.dec = with_sign(dec, dec_is_negative(record));
+    star.magnitude =
+        with_sign(magnitude_of_tenths.of[numbers.magnitude_tenths], magnitude_is_negative(record));
     star.catalogue_number = static_cast<std::int32_t>(numbers.catalogue_number);
-    star.spectral_class =
-        spectral_class_of.of[static_cast<unsigned char>(record[spectral_class_column])];
-    // A one-column field holds a number only as a digit (no sign or blank
-    // alone is one), so the subclass needs no test beyond that.
-    unsigned subclass =
-        static_cast<unsigned char>(record[spectral_subclass_columns.offset]) - unsigned{'0'};
-    star.spectral_subclass = static_cast<std::int16_t>(subclass < 10 ? subclass : 0);
+    star.spectral_class = spectral_class_at(record);
+    star.spectral_subclass = spectral_subclass_at(record);
 }
 
 // Record k of `group`, from its `available` bytes.
@@ -213,7 +227,9 @@ STARS_SAO_INLINE unsigned misplaced_line_end(const char *record) noexcept {
 template <typename Path, std::size_t stride, bool streaming = false, typename Store>
 STARS_SAO_INLINE bool decode_run(const char *records, std::size_t bytes, std::size_t count,
                                  orvane_star *stars, Store store) noexcept {
-    record_group group{}; // the unused lanes of a short last group hold zeros
+    // The unused lanes of a short last group hold zeros or an earlier
+    // group's parts: divided with the others, never stored.
+    record_group group{};
     unsigned misplaced = 0;
     for (std::size_t first = 0; first < count; first += group_size) {
         std::size_t in_group = count - first < group_size ? count - first : group_size;
