@@ -514,6 +514,34 @@ std::string terminal_output(int terminal) {
     return shown;
 }
 
+// stars-probe install with `arguments`, its standard error a pseudo-
+// terminal and its standard input a pipe that `feed` is given to write
+// (the input then ends): what the terminal showed, once the program has
+// exited with status 0.
+template <typename Feed>
+std::string shown_on_a_terminal(const std::vector<std::string> &arguments, Feed feed) {
+    int terminal = -1;
+    int terminal_side = -1;
+    if (openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    piped_install run(arguments, terminal_side);
+    close(terminal_side);
+    if (run.child < 0) {
+        ADD_FAILURE() << "stars-probe install was not started";
+        close(terminal);
+        return {};
+    }
+    feed(run);
+    run.end_input();
+    const std::string shown = terminal_output(terminal);
+    int status = run.wait();
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return shown;
+}
+
 // The progress is one line, rewritten in place and cleared at the end.
 void expect_one_cleared_line(const std::string &shown) {
     EXPECT_EQ(shown.find('\n'), std::string::npos) << "one line, rewritten in place: " << shown;
@@ -528,23 +556,16 @@ TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
 #if defined(_WIN32)
     GTEST_SKIP() << "needs a POSIX pseudo-terminal";
 #else
-    int terminal = -1;
-    int terminal_side = -1;
-    ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
-    piped_install run({"install", "-", sky().string(), "--module", module_option()}, terminal_side);
-    ASSERT_GE(run.child, 0);
-    close(terminal_side);
-    // A slow pipe: the catalogue in ten pieces over about two seconds.
-    const std::size_t piece = plain.size() / 10 + 1;
-    for (std::size_t at = 0; at < plain.size(); at += piece) {
-        ASSERT_TRUE(run.send(std::string_view(plain).substr(at, piece)));
-        usleep(200'000);
-    }
-    run.end_input();
-    const std::string shown = terminal_output(terminal);
-    int status = run.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string shown = shown_on_a_terminal(
+        {"install", "-", sky().string(), "--module", module_option()},
+        [&](const piped_install &run) {
+            // A slow pipe: the catalogue in ten pieces over about two seconds.
+            const std::size_t piece = plain.size() / 10 + 1;
+            for (std::size_t at = 0; at < plain.size(); at += piece) {
+                ASSERT_TRUE(run.send(std::string_view(plain).substr(at, piece)));
+                usleep(200'000);
+            }
+        });
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     EXPECT_TRUE(std::regex_search(shown, std::regex(R"(\rreading: \d+ bytes, \d+ records so far)")))
         << shown;
@@ -559,19 +580,10 @@ TEST_F(StarsProbeInstall, ShowsAPercentageThroughTheWriteAndTheFlush) {
 #if defined(_WIN32)
     GTEST_SKIP() << "needs a POSIX pseudo-terminal";
 #else
-    int terminal = -1;
-    int terminal_side = -1;
-    ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
     std::string crlf = sao_test::crlf_copy(plain);
-    piped_install run({"install", download(crlf), sky().string(), "--module", module_option()},
-                      terminal_side);
-    ASSERT_GE(run.child, 0);
-    close(terminal_side);
-    run.end_input();
-    const std::string shown = terminal_output(terminal);
-    int status = run.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string shown = shown_on_a_terminal(
+        {"install", download(crlf), sky().string(), "--module", module_option()},
+        [](const piped_install &) {});
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     const std::string steps[] = {
         "\rreading: 100% of " + std::to_string(crlf.size()) + " bytes",
