@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
 
+#include "program_run.hpp"
 #include "reading_floor.hpp"
 #include "stars_module.hpp"
 #include "timed_reads.hpp"
@@ -19,13 +23,20 @@ constexpr char floor_argument[] = "--first-run-of-floor";
 
 // The milliseconds that a fresh process printed; negative where it failed.
 double fresh_process(const std::vector<std::string> &arguments) {
-    std::string output;
-    if (!output_of_this_program(arguments, output)) {
+    sao_process::program_result run;
+    try {
+        run = sao_process::run_program(sao_process::this_program_path(), arguments);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return -1.0;
+    }
+    if (run.exit_status != 0) {
+        std::fprintf(stderr, "%s", run.err.c_str());
         return -1.0;
     }
     char *end = nullptr;
-    const double ms = std::strtod(output.c_str(), &end);
-    return end != output.c_str() ? ms : -1.0;
+    const double ms = std::strtod(run.out.c_str(), &end);
+    return end != run.out.c_str() ? ms : -1.0;
 }
 
 bool sample(std::vector<double> &into, const std::vector<std::string> &arguments) {

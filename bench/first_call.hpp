@@ -9,7 +9,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace sao_bench {
 
@@ -37,10 +36,5 @@ bool time_first_calls(const std::string &module, const std::string &baseline,
 
 // The rows of the medians (the baseline's where it was timed).
 void report_first_calls(const first_call_medians &medians, bool with_baseline);
-
-// This program started again with `arguments`: what it printed on standard
-// output, in `output`; false where it could not be started or did not exit
-// with status 0.  fresh_process_posix.cpp, fresh_process_windows.cpp.
-bool output_of_this_program(const std::vector<std::string> &arguments, std::string &output);
 
 } // namespace sao_bench

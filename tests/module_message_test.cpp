@@ -20,7 +20,7 @@
 
 namespace {
 
-using sao_test::output_target;
+using sao_process::output_target;
 
 // The line as the host's standard output carries it: in text mode, which
 // on Windows ends a line with CR LF.
@@ -110,10 +110,10 @@ TEST_P(FailedCallHost, TheLineIsOutWhenTheCallReturnsAndTheHostLivesOn) {
     arguments.insert(arguments.begin(), program);
     program = STARS_SAO_PROGRAM_EMULATOR;
 #endif
-    sao_test::run_settings settings;
+    sao_process::run_settings settings;
     settings.output = host.output;
 
-    sao_test::program_result result = sao_test::run_program(program, arguments, settings);
+    sao_process::program_result result = sao_process::run_program(program, arguments, settings);
 
 #if !defined(_WIN32)
     EXPECT_EQ(result.signal, 0) << "the host was killed by " << strsignal(result.signal);

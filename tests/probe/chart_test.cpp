@@ -55,7 +55,7 @@ TEST_F(StarsProbe, ChartPutsEachStarWhereTheProjectionDoesAndBrighterStarsLarger
     }
     write(records);
     fs::path svg = scratch.path() / "sky.svg";
-    sao_test::program_result run =
+    sao_process::program_result run =
         probe({"chart", directory(), "-o", svg.string(), "--module", module_option()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::ifstream in(svg);
@@ -109,7 +109,7 @@ TEST_F(StarsProbe, ChartPutsEachStarWhereTheProjectionDoesAndBrighterStarsLarger
     EXPECT_THAT(text, HasSubstr(">12h</text>"));
 
     in.close(); // Windows replaces no file that is open
-    sao_test::program_result limited_run = probe(
+    sao_process::program_result limited_run = probe(
         {"chart", directory(), "-o", svg.string(), "--limit", "5", "--module", module_option()});
     ASSERT_EQ(limited_run.exit_status, 0) << limited_run.err;
     std::ifstream limited(svg);
@@ -149,7 +149,7 @@ TEST_F(StarsProbe, TheDefaultChartShowsTheBrightestStarsAndSaysWhichItDrew) {
     }
     ASSERT_GT(known, 10'000u);
     fs::path svg = scratch.path() / "sky.svg";
-    sao_test::program_result run =
+    sao_process::program_result run =
         probe({"chart", directory(), "-o", svg.string(), "--module", module_option()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::string text = file_bytes(svg);
@@ -203,10 +203,10 @@ TEST_F(StarsProbe, TheDefaultChartShowsTheBrightestStarsAndSaysWhichItDrew) {
 TEST_F(StarsProbe, ChartToStandardOutput) {
     write(sao_catalogue::synthetic_records(50, 2));
     fs::path svg = scratch.path() / "sky.svg";
-    sao_test::program_result to_file =
+    sao_process::program_result to_file =
         probe({"chart", directory(), "-o", svg.string(), "--module", module_option()});
     ASSERT_EQ(to_file.exit_status, 0) << to_file.err;
-    sao_test::program_result to_output =
+    sao_process::program_result to_output =
         probe({"chart", directory(), "-o", "-", "--module", module_option()});
     ASSERT_EQ(to_output.exit_status, 0) << to_output.err;
     EXPECT_EQ(to_output.err, "");

@@ -110,7 +110,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
         c.damage(f);
         sao_catalogue::write_file(scratch.catalogue(),
                                   f.before + sao_catalogue::catalogue_bytes(f.records) + f.after);
-        sao_test::program_result run = probe({"check", directory()});
+        sao_process::program_result run = probe({"check", directory()});
         EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what;
         EXPECT_THAT(run.out, HasSubstr(c.line)) << c.what << "\n" << run.out;
@@ -130,7 +130,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
 // thousands of them, every one normal.
 TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
     write(sao_catalogue::synthetic_records(50, 2));
-    sao_test::program_result run = probe({"check", directory()});
+    sao_process::program_result run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out, StartsWith("clean: no findings, the module reads 50 stars from " +
                                     scratch.catalogue().string()));
@@ -201,7 +201,7 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
     };
     for (const case_ &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), c.bytes);
-        sao_test::program_result run = probe({"check", directory()});
+        sao_process::program_result run = probe({"check", directory()});
         EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, StartsWith(c.refused ? "not sound: 1 finding; the module refuses "
                                                   : "not sound: 1 finding; the module reads 29 "
@@ -221,7 +221,7 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
               std::vector<std::string>{"dump", directory()},
               std::vector<std::string>{"chart", directory(), "-o", svg}}) {
             command.insert(command.end(), {"--module", module_option()});
-            sao_test::program_result refused = probe(command);
+            sao_process::program_result refused = probe(command);
             if (!c.refused) {
                 EXPECT_EQ(refused.exit_status, 0) << c.what << ": " << command[0] << refused.err;
                 continue;
@@ -242,7 +242,7 @@ TEST_F(StarsProbe, CheckNamesAMissingRecordByItsNumber) {
     std::vector<catalogue_record> records = sao_catalogue::synthetic_records(9000, 15);
     records.erase(records.begin() + 6999);
     write(records);
-    sao_test::program_result run = probe({"check", directory()});
+    sao_process::program_result run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 1) << run.out;
     EXPECT_THAT(run.out, StartsWith("not sound: 1 finding; the module reads 8999 stars from "));
     EXPECT_THAT(run.out, HasSubstr("catalogue numbers missing: 1\n  record 7000: catalogue number "
@@ -257,7 +257,7 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
     std::vector<catalogue_record> records = sao_catalogue::synthetic_records(30, 3);
     std::string clean = sao_test::crlf_copy(sao_catalogue::catalogue_bytes(records));
     sao_catalogue::write_file(scratch.catalogue(), clean);
-    sao_test::program_result run = probe({"check", directory()});
+    sao_process::program_result run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out,
                 HasSubstr("records: 30 of 206 bytes, 0 bytes after the last whole record\n"));
@@ -294,7 +294,7 @@ TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
         r.set(field::magnitude, "    ");
     }
     write(records);
-    sao_test::program_result run = probe({"check", directory(), "--max", "3"});
+    sao_process::program_result run = probe({"check", directory(), "--max", "3"});
     EXPECT_THAT(run.out, HasSubstr("fields without a number: 12\n  record 1: magnitude"));
     EXPECT_THAT(run.out, HasSubstr("  record 3: magnitude (columns 81-84)\n  ... and 9 more\n"));
 }
@@ -310,14 +310,14 @@ TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
     const std::string report_after_file_line =
         "records: 12 of 205 bytes, 0 bytes after the last whole record\n";
     for (const std::string &argument : {directory(), directory() + "/", file}) {
-        sao_test::program_result run = probe({"check", argument});
+        sao_process::program_result run = probe({"check", argument});
         EXPECT_EQ(run.exit_status, 0) << argument << "\n" << run.err;
         EXPECT_THAT(run.out, HasSubstr(report_after_file_line)) << argument;
         EXPECT_EQ(run.out.find("name: "), std::string::npos) << argument;
     }
     fs::path downloaded = scratch.path() / "sao.dat";
     sao_catalogue::write_file(downloaded, catalogue);
-    sao_test::program_result run = probe({"check", downloaded.string()});
+    sao_process::program_result run = probe({"check", downloaded.string()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("name: the module reads only a file named SAO; stars-probe "
                                    "install " +
@@ -371,7 +371,7 @@ TEST_F(StarsProbe, CheckNamesWhatAFileIsInsteadOfTheCatalogue) {
     };
     for (const case_ &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), c.bytes);
-        sao_test::program_result run = probe({"check", directory()});
+        sao_process::program_result run = probe({"check", directory()});
         EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.text)) << c.what << "\n" << run.out;

@@ -70,7 +70,7 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
     cases.push_back({{"check", (scratch.path() / "device").string()}, "not a regular file"});
 #endif
     for (const case_ &c : cases) {
-        sao_test::program_result run = probe(c.arguments);
+        sao_process::program_result run = probe(c.arguments);
         EXPECT_EQ(run.exit_status, 2) << c.message;
         EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.message;
         EXPECT_THAT(run.err, HasSubstr(c.message));
@@ -105,7 +105,7 @@ TEST_F(StarsProbe, UsageErrorsHaveTheirOwnExitStatus) {
         {{"help", "chart", "dump"}, "help takes one command only: dump"},
     };
     for (const case_ &c : cases) {
-        sao_test::program_result run = probe(c.arguments);
+        sao_process::program_result run = probe(c.arguments);
         EXPECT_EQ(run.exit_status, 64) << c.message;
         EXPECT_EQ(run.out, "") << c.message;
         EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.message;
@@ -117,11 +117,11 @@ TEST_F(StarsProbe, UsageErrorsHaveTheirOwnExitStatus) {
 
 TEST_F(StarsProbe, HelpForTheProgramAndEveryCommand) {
     for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
-        sao_test::program_result run = probe({command, "--help"});
+        sao_process::program_result run = probe({command, "--help"});
         EXPECT_EQ(run.exit_status, 0) << command;
         EXPECT_THAT(run.out, StartsWith(std::string("usage: stars-probe ") + command));
     }
-    sao_test::program_result run = probe({"--help"});
+    sao_process::program_result run = probe({"--help"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_THAT(run.out, HasSubstr("SYNTHETIC"));
 }
@@ -130,9 +130,9 @@ TEST_F(StarsProbe, HelpForTheProgramAndEveryCommand) {
 // help of its own, under both spellings of the option.  Run bare, the
 // program gives the same text as its usage, on standard error.
 TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
-    sao_test::program_result help = probe({"--help"});
+    sao_process::program_result help = probe({"--help"});
     ASSERT_EQ(help.exit_status, 0);
-    sao_test::program_result bare = probe({});
+    sao_process::program_result bare = probe({});
     EXPECT_EQ(bare.exit_status, 64);
     EXPECT_EQ(bare.out, "");
     EXPECT_EQ(bare.err, help.out);
@@ -149,9 +149,9 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
                                                 "sample", "help"}));
     listed.pop_back();
     for (const std::string &command : listed) {
-        sao_test::program_result long_help = probe({command, "--help"});
-        sao_test::program_result short_help = probe({command, "-h"});
-        sao_test::program_result help_command = probe({"help", command});
+        sao_process::program_result long_help = probe({command, "--help"});
+        sao_process::program_result short_help = probe({command, "-h"});
+        sao_process::program_result help_command = probe({"help", command});
         EXPECT_EQ(long_help.exit_status, 0) << command;
         std::string places = command == "install" ? " SOURCE DIR" : " DIR";
         EXPECT_THAT(long_help.out, StartsWith("usage: stars-probe " + command + places)) << command;
@@ -162,7 +162,7 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
     }
     for (const std::vector<std::string> &asked :
          std::vector<std::vector<std::string>>{{"help"}, {"help", "help"}, {"help", "--help"}}) {
-        sao_test::program_result run = probe(asked);
+        sao_process::program_result run = probe(asked);
         EXPECT_EQ(run.exit_status, 0) << asked.back();
         EXPECT_EQ(run.out, help.out) << asked.back();
     }
@@ -173,7 +173,7 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
 TEST_F(StarsProbe, AnUnknownCommandRunsNone) {
     for (const char *name :
          {"frobnicate", "Summary", "summar", "samples", "helps", "-x", "--force", ""}) {
-        sao_test::program_result run =
+        sao_process::program_result run =
             probe({name, directory(), "--count", "3", "--seed", "1", "--force"});
         EXPECT_EQ(run.exit_status, 64) << name;
         EXPECT_EQ(run.out, "") << name;
@@ -205,7 +205,7 @@ TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
             std::vector<std::string> arguments{command, directory()};
             arguments.insert(arguments.end(), c.option.begin(), c.option.end());
             arguments.push_back("--help");
-            sao_test::program_result run = probe(arguments);
+            sao_process::program_result run = probe(arguments);
             const std::string &option = c.option[0];
             if (std::find(c.taken_by.begin(), c.taken_by.end(), command) != c.taken_by.end()) {
                 EXPECT_EQ(run.exit_status, 0) << command << ' ' << option << ": " << run.err;
@@ -225,7 +225,7 @@ TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
 // as that letter and is written back in UTF-8.
 TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
     std::string observatory = directory() + "/Sternwarte-\xC4";
-    sao_test::program_result run =
+    sao_process::program_result run =
         probe({"install", download(plain), observatory, "--module", module_option()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("table: the same as the 2000 records written"));
@@ -251,12 +251,12 @@ TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
 // C:\Sky Two").  On Linux the same names are plain bytes.
 TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
     std::string source = download(plain);
-    sao_test::run_settings wide;
+    sao_process::run_settings wide;
     wide.utf8_arguments = true;
     fs::path star_chart = scratch.path() / fs::path(u8"\u661F\u56F3"); // 星図
     std::string star_chart_text =
         directory() + (fs::path("/").make_preferred().string()) + "\xE6\x98\x9F\xE5\x9B\xB3";
-    sao_test::program_result run =
+    sao_process::program_result run =
         probe({"install", source, star_chart_text, "--module", module_option()}, wide);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_bytes(star_chart / "SAO"), plain);
@@ -268,7 +268,7 @@ TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
 #if defined(_WIN32)
     fs::path sky_two = scratch.path() / "Sky Two";
     fs::create_directory(sky_two);
-    sao_test::run_settings typed;
+    sao_process::run_settings typed;
     typed.typed_command_line = true;
     // As typed: the source plain, the folder quoted with its backslash, and
     // options after it, which must stay options.  (The quote is a string of
@@ -312,9 +312,9 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
     };
     fs::create_directory(scratch.path() / "sampled");
     for (const std::vector<std::string> &arguments : runs) {
-        sao_test::run_settings settings;
+        sao_process::run_settings settings;
         settings.output_fails = true;
-        sao_test::program_result run = probe(arguments, settings);
+        sao_process::program_result run = probe(arguments, settings);
         EXPECT_EQ(run.exit_status, 2) << arguments[0];
         EXPECT_THAT(run.err, StartsWith("stars-probe: cannot write the output")) << arguments[0];
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -322,7 +322,7 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
 }
 
 TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
-    sao_test::program_result run = probe({"--version"});
+    sao_process::program_result run = probe({"--version"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, "stars-probe " STARS_SAO_VERSION "\n");
     EXPECT_EQ(run.err, "");
@@ -381,7 +381,7 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
         std::istringstream words(line.substr(line.find(' ') + 1, line.find(" |") - line.find(' ')));
         std::vector<std::string> arguments(std::istream_iterator<std::string>(words), {});
         arguments.push_back("--help");
-        sao_test::program_result run = probe(arguments);
+        sao_process::program_result run = probe(arguments);
         EXPECT_EQ(run.exit_status, 0) << line << ": " << run.err;
         EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + arguments[0] + " ")) << line;
         ++tried;
@@ -397,7 +397,7 @@ TEST_F(StarsProbe, TheManualPageIsFilledToTheReadersWidth) {
 #if defined(_WIN32) || !defined(STARS_SAO_GROFF)
     GTEST_SKIP() << "needs groff and the Linux build's manual page";
 #else
-    sao_test::program_result shown = sao_test::run_program(
+    sao_process::program_result shown = sao_process::run_program(
         STARS_SAO_GROFF, {"-man", "-Tascii", "-P-bcou", "-rLL=80n", STARS_PROBE_MANUAL_PAGE});
     ASSERT_EQ(shown.exit_status, 0) << shown.err;
     std::istringstream lines(shown.out);
@@ -460,8 +460,8 @@ TEST_F(StarsProbe, TheDefaultModuleIsDescribedOneWayAndTheDescriptionHolds) {
     }
     fs::create_directories(module.parent_path());
     fs::copy_file(module_option(), module);
-    sao_test::program_result run =
-        sao_test::run_program(program.string(), {"summary", directory()});
+    sao_process::program_result run =
+        sao_process::run_program(program.string(), {"summary", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("result: 12\n"));
     std::string loaded = run.out.substr(0, run.out.find('\n'));

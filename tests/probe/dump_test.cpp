@@ -38,7 +38,7 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
     write(records);
     std::vector<orvane_star> expected = *sao_catalogue::reference_read(scratch.catalogue());
 
-    sao_test::program_result csv = probe({"dump", directory(), "--module", module_option()});
+    sao_process::program_result csv = probe({"dump", directory(), "--module", module_option()});
     ASSERT_EQ(csv.exit_status, 0) << csv.err;
     std::istringstream lines(csv.out);
     std::string line;
@@ -64,8 +64,8 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
     }
     EXPECT_EQ(row, expected.size());
 
-    sao_test::program_result json = probe({"dump", directory(), "--format", "json", "--sao", "4",
-                                           "--sao", "5", "--module", module_option()});
+    sao_process::program_result json = probe({"dump", directory(), "--format", "json", "--sao", "4",
+                                              "--sao", "5", "--module", module_option()});
     ASSERT_EQ(json.exit_status, 0) << json.err;
     std::regex object(R"re(\{"sao":(\d+),"ra":([^,]+),"dec":([^,]+),"magnitude":([^,]+),)re"
                       R"re("class":"(\w+)","subclass":(-?\d+)\}\n)re");
@@ -102,7 +102,7 @@ TEST_F(StarsProbe, DumpNamesTheStarsAskedForThatAreNotThere) {
             for (const std::string &number : c.numbers) {
                 arguments.insert(arguments.end(), {"--sao", number});
             }
-            sao_test::program_result run = probe(arguments);
+            sao_process::program_result run = probe(arguments);
             std::string what = std::string(format) + " " + c.missing;
             std::vector<std::string> written;
             std::regex row(std::string(format) == "csv" ? "(?:^|\n)(\\d+)," : "\\{\"sao\":(\\d+),");

@@ -109,12 +109,12 @@ TEST_F(StarsProbeInstall, MakesTheCatalogueFromEachPublishedFormAndLoadsIt) {
     for (const case_ &c : cases) {
         fs::remove_all(sky());
         std::string source = download(c.source);
-        sao_test::run_settings settings;
+        sao_process::run_settings settings;
         if (c.on_standard_input) {
             settings.standard_input = source;
             source = "-";
         }
-        sao_test::program_result run =
+        sao_process::program_result run =
             probe({"install", source, sky().string(), "--module", module_option()}, settings);
         ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
         EXPECT_EQ(run.err, "") << c.what << ": no progress line unless on a terminal";
@@ -214,7 +214,7 @@ TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
                 message.replace(at, std::strlen(name), path);
             }
         }
-        sao_test::program_result run =
+        sao_process::program_result run =
             probe({"install", source, sky().string(), "--module", module_option()});
         EXPECT_EQ(run.exit_status, 2) << c.what;
         EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.what;
@@ -266,9 +266,9 @@ TEST_F(StarsProbeInstall, KeepsAnExistingCatalogueWholeWhenItFailsHalfWay) {
 #endif
     for (const case_ &c : cases) {
         std::string old = existing_sao();
-        sao_test::run_settings settings;
+        sao_process::run_settings settings;
         settings.file_size_limit = c.file_size_limit;
-        sao_test::program_result run = probe(
+        sao_process::program_result run = probe(
             {"install", download(c.source), sky().string(), "--force", "--module", module_option()},
             settings);
         EXPECT_EQ(run.exit_status, 2) << c.what;
@@ -301,7 +301,7 @@ TEST_F(StarsProbeInstall, NothingIsReplacedUnlessTheModuleReadsTheNewFile) {
     std::string source = download(zlib_gzip(plain));
     for (const case_ &c : cases) {
         std::string old = existing_sao();
-        sao_test::program_result run =
+        sao_process::program_result run =
             probe({"install", source, sky().string(), "--force", "--module", c.module});
         EXPECT_EQ(run.exit_status, 2) << c.what;
         EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.what;
@@ -375,7 +375,7 @@ TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMe
         std::vector<std::string> arguments{"install", source, c.target, "--module",
                                            module_option()};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        sao_test::program_result run = probe(arguments);
+        sao_process::program_result run = probe(arguments);
         EXPECT_EQ(run.exit_status, 2) << c.what;
         std::string message =
             c.message.find("cannot") == 0 ? c.message : c.target + " " + c.message;
@@ -389,7 +389,7 @@ TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMe
 
     fs::remove_all(sky());
     fs::create_directories(sky() / "SAO");
-    sao_test::program_result run =
+    sao_process::program_result run =
         probe({"install", source, (sky() / "SAO").string(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_bytes(sky() / "SAO" / "SAO"), plain);
@@ -414,7 +414,7 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
     fs::create_directory(scratch.path() / "elsewhere");
     sao_catalogue::write_file(scratch.path() / "elsewhere" / ".SAO.partial.Xy12Zz.SAO", "kept");
 
-    sao_test::program_result run =
+    sao_process::program_result run =
         probe({"install", download(plain), sky().string(), "--force", "--module", module_option()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("removed from " + sky().string() +
@@ -443,7 +443,7 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
 TEST_F(StarsProbeInstall, ReplacesAnExistingCatalogueOnlyWithForce) {
     std::string old = existing_sao();
     std::string source = download(plain, "SAO.txt");
-    sao_test::program_result run =
+    sao_process::program_result run =
         probe({"install", source, sky().string(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err, "stars-probe: " + (sky() / "SAO").string() +

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 using sao_catalogue::catalogue_record;
 using sao_catalogue::field;
 
-sao_test::program_result probe(const std::vector<std::string> &arguments,
-                               const sao_test::run_settings &settings) {
-    return sao_test::run_program(STARS_PROBE_PATH, arguments, settings);
+sao_process::program_result probe(const std::vector<std::string> &arguments,
+                                  const sao_process::run_settings &settings) {
+    return sao_process::run_program(STARS_PROBE_PATH, arguments, settings);
 }
 
 std::string module_option() {

@@ -21,8 +21,8 @@
 namespace probe_test {
 
 // The built stars-probe, run on `arguments`.
-sao_test::program_result probe(const std::vector<std::string> &arguments,
-                               const sao_test::run_settings &settings = {});
+sao_process::program_result probe(const std::vector<std::string> &arguments,
+                                  const sao_process::run_settings &settings = {});
 
 // The module of this build, for --module.
 std::string module_option();

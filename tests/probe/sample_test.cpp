@@ -36,7 +36,8 @@ TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
     EXPECT_EQ(first.size(), 300u * 205);
     EXPECT_EQ(sampled("7"), first);
     EXPECT_NE(sampled("8"), first);
-    sao_test::program_result summary = probe({"summary", directory(), "--module", module_option()});
+    sao_process::program_result summary =
+        probe({"summary", directory(), "--module", module_option()});
     EXPECT_THAT(summary.out, HasSubstr("result: 300\n"));
 }
 
@@ -44,7 +45,7 @@ TEST_F(StarsProbe, SampleWritesTheSameSyntheticCatalogueForTheSameSeed) {
 // file where the directory should be is refused.
 TEST_F(StarsProbe, SampleMakesItsDirectoryAsInstallDoes) {
     fs::path nested = scratch.path() / "new" / "sky";
-    sao_test::program_result run = probe({"sample", nested.string(), "--count", "5"});
+    sao_process::program_result run = probe({"sample", nested.string(), "--count", "5"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(names_in(nested), only_sao);
     EXPECT_EQ(file_bytes(nested / "SAO").size(), 5u * 205);
@@ -61,7 +62,7 @@ TEST_F(StarsProbe, SampleMakesItsDirectoryAsInstallDoes) {
 // has six columns.  The sample is written whole or not at all.
 TEST_F(StarsProbe, SampleChecksItsCountFirstAndWritesTheFileWhole) {
     for (const char *count : {"0", "1000000", "-1", "many"}) {
-        sao_test::program_result run = probe({"sample", directory(), "--count", count});
+        sao_process::program_result run = probe({"sample", directory(), "--count", count});
         EXPECT_EQ(run.exit_status, 64) << count;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(fs::exists(scratch.catalogue())) << count;
@@ -75,14 +76,14 @@ TEST_F(StarsProbe, SampleChecksItsCountFirstAndWritesTheFileWhole) {
     ASSERT_EQ(probe({"sample", directory(), "--count", "1"}).exit_status, 0);
     std::string one = file_bytes(scratch.catalogue());
     EXPECT_EQ(one.size(), 205u);
-    sao_test::program_result refused =
+    sao_process::program_result refused =
         probe({"sample", directory(), "--count", "1000000", "--force"});
     EXPECT_EQ(refused.exit_status, 64);
     EXPECT_EQ(file_bytes(scratch.catalogue()), one) << "--force with a bad count replaced it";
 #if !defined(_WIN32)
-    sao_test::run_settings limited;
+    sao_process::run_settings limited;
     limited.file_size_limit = 64 * 1024;
-    sao_test::program_result full =
+    sao_process::program_result full =
         probe({"sample", directory(), "--count", "2000", "--force"}, limited);
     EXPECT_EQ(full.exit_status, 2);
     EXPECT_THAT(full.err, HasSubstr("cannot write " + scratch.catalogue().string()));

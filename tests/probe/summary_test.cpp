@@ -34,7 +34,7 @@ TEST_F(StarsProbe, SummaryShowsTheCallTheRangesTheClassesAndTheBrightest) {
            sao_catalogue::format_record({3, 8.0, "   ", 12 * hours, 0}),
            sao_catalogue::format_record({4, 0, "", 0, 0, true}),
            sao_catalogue::format_record({5, 99.9, "K0", 9 * hours, 10 * degrees})});
-    sao_test::program_result run = probe({"summary", directory(), "--module", module_option()});
+    sao_process::program_result run = probe({"summary", directory(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(run.out, HasSubstr("result: 5\ncount: 5\nname: \"SAO\"\nepoch: 2451545 (J2000.0)\n"
@@ -77,7 +77,8 @@ TEST_F(StarsProbe, SummarySaysWhatTheBytesAfterTheLastRecordMayBe) {
     };
     for (const case_ &c : cases) {
         sao_catalogue::write_file(scratch.catalogue(), c.bytes);
-        sao_test::program_result run = probe({"summary", directory(), "--module", module_option()});
+        sao_process::program_result run =
+            probe({"summary", directory(), "--module", module_option()});
         EXPECT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
         EXPECT_THAT(run.out, HasSubstr(c.count)) << c.what;
         EXPECT_THAT(run.out, HasSubstr(c.after + c.what_they_are)) << c.what << "\n" << run.out;
@@ -97,8 +98,9 @@ TEST_F(StarsProbe, SummaryAndCheckCountTheSameThings) {
         records[k].set(field::magnitude, "99.9");
     }
     write(records);
-    sao_test::program_result summary = probe({"summary", directory(), "--module", module_option()});
-    sao_test::program_result check = probe({"check", directory()});
+    sao_process::program_result summary =
+        probe({"summary", directory(), "--module", module_option()});
+    sao_process::program_result check = probe({"check", directory()});
     ASSERT_EQ(summary.exit_status, 0) << summary.err;
     ASSERT_EQ(check.exit_status, 0) << check.out;
     // The number that `pattern` takes in `text`, 0 if none.
@@ -121,7 +123,7 @@ TEST_F(StarsProbe, SummaryAndCheckCountTheSameThings) {
 // An empty file is an empty catalogue, not a failure.
 TEST_F(StarsProbe, AnEmptyCatalogueIsNotAFailure) {
     write({});
-    sao_test::program_result run = probe({"summary", directory(), "--module", module_option()});
+    sao_process::program_result run = probe({"summary", directory(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("result: 0\ncount: 0\n"));
     EXPECT_THAT(run.out, HasSubstr("magnitude: none\n"));

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Runs a program as a user runs it, with its output captured.
+// Runs a program as a user runs it, with its output captured: the tests'
+// programs and hosts, and the benchmark's fresh processes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace sao_test {
+namespace sao_process {
 
 struct program_result {
     int exit_status; // -1 when the program did not exit normally
@@ -44,7 +45,14 @@ struct run_settings {
     bool typed_command_line = false;
 };
 
+// Throws std::runtime_error where the program cannot be started (or its
+// output cannot be captured); a program that starts and fails gives its
+// exit status.
 program_result run_program(const std::string &program, const std::vector<std::string> &arguments,
                            const run_settings &settings = {});
 
-} // namespace sao_test
+// A path that starts the running program again: /proc/self/exe on Linux,
+// the module file name of the process on Windows.
+std::string this_program_path();
+
+} // namespace sao_process

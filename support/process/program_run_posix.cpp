@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace sao_test {
+namespace sao_process {
 namespace {
 
 std::string read_all(std::FILE *file) {
@@ -113,4 +113,8 @@ program_result run_program(const std::string &program, const std::vector<std::st
     return result;
 }
 
-} // namespace sao_test
+std::string this_program_path() {
+    return "/proc/self/exe";
+}
+
+} // namespace sao_process

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace sao_test {
+namespace sao_process {
 namespace {
 
 // One argument as the C runtime's command-line parser reads it back.
@@ -173,4 +173,13 @@ program_result run_program(const std::string &program, const std::vector<std::st
     return {static_cast<int>(status), piped ? through_pipe : out.text(), err.text()};
 }
 
-} // namespace sao_test
+std::string this_program_path() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        throw std::runtime_error("cannot find this program's own path");
+    }
+    return std::string(path, length);
+}
+
+} // namespace sao_process
