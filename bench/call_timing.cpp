@@ -142,7 +142,7 @@ int main(int argc, char **argv) {
             }
         }
         sao_bench::first_call_medians first;
-        if (!sao_bench::time_first_calls(positional[0], "", mix, samples, first)) {
+        if (!sao_bench::time_first_calls(positional[0], {}, mix, samples, first)) {
             return 1;
         }
 
@@ -156,7 +156,7 @@ int main(int argc, char **argv) {
         std::printf("first calls: medians of %d fresh processes each (the module, the floor in "
                     "turn)\n",
                     samples);
-        sao_bench::report_first_calls(first, false);
+        sao_bench::report_first_calls(first);
         std::printf("the other forms, repeated as above\n");
         report(row::odd_forms_repeated, sao_bench::median(odd_forms_ms), "ms");
         report(row::odd_forms_over_module,

@@ -77,38 +77,47 @@ int first_call_if_asked(int argc, char **argv) {
     return 0;
 }
 
-bool time_first_calls(const std::string &module, const std::string &baseline,
+bool time_first_calls(const std::string &module, const std::vector<other_module> &others,
                       const std::string &directory, int samples, first_call_medians &medians) {
-    std::vector<double> module_ms, floor_ms, baseline_ms;
+    std::vector<double> module_ms, floor_ms;
+    std::vector<std::vector<double>> others_ms(others.size());
     // One sample more, the first, not counted: it meets a processor and a
     // system that the rounds before left in another state.
     for (int i = 0; i <= samples; ++i) {
         if (!sample(module_ms, {module_argument, module, directory}) ||
-            !sample(floor_ms, {floor_argument, directory}) ||
-            (!baseline.empty() && !sample(baseline_ms, {module_argument, baseline, directory}))) {
+            !sample(floor_ms, {floor_argument, directory})) {
             return false;
         }
-    }
-    for (std::vector<double> *times : {&module_ms, &floor_ms, &baseline_ms}) {
-        if (!times->empty()) {
-            times->erase(times->begin());
+        for (std::size_t k = 0; k < others.size(); ++k) {
+            if (!sample(others_ms[k], {module_argument, others[k].path, directory})) {
+                return false;
+            }
         }
     }
+    auto counted = [](std::vector<double> times) {
+        times.erase(times.begin());
+        return times;
+    };
+    floor_ms = counted(floor_ms);
+    module_ms = counted(module_ms);
     medians.module_ms = median(module_ms);
     medians.floor_ms = median(floor_ms);
     medians.module_over_floor = median(ratios(module_ms, floor_ms));
-    medians.baseline_ms = median(baseline_ms);
-    medians.baseline_over_floor = median(ratios(baseline_ms, floor_ms));
+    medians.others.clear();
+    for (std::size_t k = 0; k < others.size(); ++k) {
+        std::vector<double> times = counted(others_ms[k]);
+        medians.others.push_back({others[k].name, median(times), median(ratios(times, floor_ms))});
+    }
     return true;
 }
 
-void report_first_calls(const first_call_medians &medians, bool with_baseline) {
+void report_first_calls(const first_call_medians &medians) {
     report(row::module_first, medians.module_ms, "ms");
     report(row::floor_first, medians.floor_ms, "ms");
     report(row::module_over_floor_first, medians.module_over_floor, "x");
-    if (with_baseline) {
-        report("baseline first call, fresh process", medians.baseline_ms, "ms");
-        report("baseline / floor, first call", medians.baseline_over_floor, "x");
+    for (const first_call_medians::other &other : medians.others) {
+        report((other.name + " first call, fresh process").c_str(), other.ms, "ms");
+        report((other.name + " / floor, first call").c_str(), other.over_floor, "x");
     }
 }
 

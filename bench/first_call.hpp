@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sao_bench {
 
@@ -16,25 +17,35 @@ namespace sao_bench {
 // request, times it, prints it and returns the exit status; else -1.
 int first_call_if_asked(int argc, char **argv);
 
+// A module timed beside the module as built (its copies that never take
+// one of its paths): its name in the report's rows and its file.
+struct other_module {
+    std::string name;
+    std::string path;
+};
+
 // The medians of fresh processes, started in turn sample by sample (the
-// module, the floor, then the baseline module where there is one), on the
-// catalogue in one directory; the ratios round by round, as with the
-// repeated calls.
+// module, the floor, then each other module), on the catalogue in one
+// directory; the ratios round by round, as with the repeated calls.
 struct first_call_medians {
     double module_ms = 0.0;
     double floor_ms = 0.0;
     double module_over_floor = 0.0;
-    double baseline_ms = 0.0;
-    double baseline_over_floor = 0.0;
+    struct other {
+        std::string name;
+        double ms = 0.0;
+        double over_floor = 0.0;
+    };
+    std::vector<other> others; // in the order given
 };
 
-// `samples` of each for the module at `module` and, where `baseline` is not
-// empty, for the module at `baseline`; false (with a line on standard
-// error) where a process failed or did not give every star.
-bool time_first_calls(const std::string &module, const std::string &baseline,
+// `samples` of each for the module at `module` and each of `others`; false
+// (with a line on standard error) where a process failed or did not give
+// every star.
+bool time_first_calls(const std::string &module, const std::vector<other_module> &others,
                       const std::string &directory, int samples, first_call_medians &medians);
 
-// The rows of the medians (the baseline's where it was timed).
-void report_first_calls(const first_call_medians &medians, bool with_baseline);
+// The rows of the medians, the other modules' after the module's.
+void report_first_calls(const first_call_medians &medians);
 
 } // namespace sao_bench

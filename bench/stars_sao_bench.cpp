@@ -2,7 +2,8 @@
 // Times the module's call on full-size synthetic catalogues against the
 // floor (reading_floor.hpp): the realistic mix of zero- and blank-padded
 // fields, every field zero-padded, every field blank-padded; the same
-// calls on stars_SAO_baseline, the module's objects with the AVX2 path
+// calls on stars_SAO_baseline, the module's objects with neither vector
+// path ever chosen, and the mix on stars_SAO_avx2, with the AVX-512 path
 // never chosen; every field in an odd form (exponents, hexadecimal
 // numbers, infinities, NaNs) against the call on the mix; and the plain
 // stdio reading against the call.  Each benchmark is a run of rounds, one
@@ -39,10 +40,12 @@ namespace {
 using sao_bench::report;
 namespace row = sao_bench::row;
 
-// The module as built, and the benchmark's copy of it that always takes
-// the baseline path.
+// The module as built, and the benchmark's copies of it that always take
+// the baseline path, and that never take the AVX-512 path (on a processor
+// with AVX2, the AVX2 path).
 constexpr const char *module_path = STARS_SAO_MODULE_PATH;
 constexpr const char *baseline_module_path = STARS_SAO_BASELINE_MODULE_PATH;
+constexpr const char *avx2_module_path = STARS_SAO_AVX2_MODULE_PATH;
 
 struct bench_catalogue {
     sao_catalogue::scratch_directory directory;
@@ -168,8 +171,10 @@ int main(int argc, char **argv) {
 
     stars_host::stars_module module;
     stars_host::stars_module baseline;
+    stars_host::stars_module avx2;
     std::string error;
-    if (!module.load(module_path, error) || !baseline.load(baseline_module_path, error)) {
+    if (!module.load(module_path, error) || !baseline.load(baseline_module_path, error) ||
+        !avx2.load(avx2_module_path, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -192,6 +197,7 @@ int main(int argc, char **argv) {
     };
     add("module_call", call(module, mix), floor_on(mix), "floor", rounds);
     add("baseline_call", call(baseline, mix), floor_on(mix), "floor", rounds);
+    add("avx2_call", call(avx2, mix), floor_on(mix), "floor", rounds);
     add("module_call_zero_padded", call(module, zero_padded), floor_on(zero_padded), "floor",
         rounds);
     add("baseline_call_zero_padded", call(baseline, zero_padded), floor_on(zero_padded), "floor",
@@ -211,8 +217,9 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     sao_bench::first_call_medians first;
-    if (!sao_bench::time_first_calls(module_path, baseline_module_path, mix.prefix, samples,
-                                     first)) {
+    const std::vector<sao_bench::other_module> others = {{"AVX2 path", avx2_module_path},
+                                                         {"baseline", baseline_module_path}};
+    if (!sao_bench::time_first_calls(module_path, others, mix.prefix, samples, first)) {
         return 1;
     }
 
@@ -240,15 +247,17 @@ int main(int argc, char **argv) {
              summary_row{row::module_repeated, "module_call", "", "ms"},
              summary_row{row::floor_repeated, "module_call", "floor_ms", "ms"},
              summary_row{row::module_over_floor, "module_call", "over_floor", "x"},
+             summary_row{"AVX2 path call, repeated", "avx2_call", "", "ms"},
+             summary_row{"AVX2 path / floor, repeated", "avx2_call", "over_floor", "x"},
              summary_row{"baseline call, repeated", "baseline_call", "", "ms"},
              summary_row{"baseline / floor, repeated", "baseline_call", "over_floor", "x"},
          }) {
         print(line);
     }
     std::printf("first calls: medians of %d fresh processes each (the module, the floor, the "
-                "baseline module in turn)\n",
+                "AVX2 path and the baseline modules in turn)\n",
                 samples);
-    sao_bench::report_first_calls(first, true);
+    sao_bench::report_first_calls(first);
     std::printf("the other forms, repeated as above\n");
     for (const summary_row &line : {
              summary_row{"zero-padded / floor, repeated", "module_call_zero_padded", "over_floor",

@@ -76,8 +76,9 @@ endif()
 # Each operation rounded on its own (-ffp-contract=off): no fused
 # multiply-add instruction in the module (x86 FMA, AArch64 fmadd and fmla,
 # ARM VFPv4 vfma; the VFPv3 vmla of armhf rounds its product first, as a
-# separate multiply and add do), but in the AVX2 path's own functions,
-# which divide by constants with them, exactly (sao_record_avx2.cpp).
+# separate multiply and add do), but in the vector paths' own functions,
+# which divide by constants with them, exactly (decode/generic/avx2_path.hpp,
+# compiled for AVX2 and for AVX-512).
 run_tool(code "${OBJDUMP}" -d --no-show-raw-insn "${MODULE}")
 set(fused_pattern "[\t ](vfn?m(add|sub)[0-9a-z]*|f(n)?m(add|sub)|fml[as]|vfn?m[as])[\t .][^\n]*")
 string(REGEX MATCHALL "[0-9a-f]+ <[^>\n]+>:(\n[^\n]+)+" functions "${code}")
@@ -86,7 +87,7 @@ set(first_fused "")
 foreach(function IN LISTS functions)
   string(REGEX MATCHALL "${fused_pattern}" fused "${function}")
   string(REGEX MATCH "<[^>]+>" name "${function}")
-  if(fused AND NOT name MATCHES "avx2")
+  if(fused AND NOT name MATCHES "avx2|avx512")
     list(LENGTH fused count)
     math(EXPR fused_count "${fused_count} + ${count}")
     if(NOT first_fused)

@@ -327,13 +327,17 @@ INSTANTIATE_TEST_SUITE_P(Paths, TableDecoder,
                          path_name);
 
 #if STARS_SAO_X86_PATHS
-// The processor's own answer, asked as the module asks it, agrees with the
-// compiler's run-time library (which the module may not link: it runs at
-// load time).
-TEST(CpuFeatures, Avx2IsUsableExactlyWhereTheCompilersLibrarySaysSo) {
+// The processor's own answers, asked as the module asks them, agree with
+// the compiler's run-time library (which the module may not link: it runs
+// at load time, and checks the system's register states as the module
+// does).
+TEST(CpuFeatures, EachVectorPathIsUsableExactlyWhereTheCompilersLibrarySaysSo) {
     __builtin_cpu_init();
-    EXPECT_EQ(stars_sao::avx2_usable(),
-              __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0);
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    EXPECT_EQ(stars_sao::avx2_usable(), avx2);
+    EXPECT_EQ(stars_sao::avx512_usable(), avx2 && __builtin_cpu_supports("avx512f") != 0 &&
+                                              __builtin_cpu_supports("avx512bw") != 0 &&
+                                              __builtin_cpu_supports("avx512vl") != 0);
 }
 #endif
 

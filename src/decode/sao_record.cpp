@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the decoder's paths share out of line: the line and its fields, the
 // general reading of a record, and the choice of a table decoder.  The fast
-// paths themselves are in sao_record_portable.cpp, sao_record_baseline.cpp
-// and sao_record_avx2.cpp.
+// paths themselves are in sao_record_portable.cpp, sao_record_baseline.cpp,
+// sao_record_avx2.cpp and sao_record_avx512.cpp (the last two compiling
+// generic/avx2_path.hpp).
 #include "decode/table_decoders.hpp"
 #include "sao_record.hpp"
 
@@ -170,6 +171,7 @@ bool every_processor() noexcept {
 
 constexpr decoder_path paths[] = {
 #if STARS_SAO_X86_PATHS
+    {"avx512", decode_table_avx512, avx512_usable},
     {"avx2", decode_table_avx2, avx2_usable},
     {"baseline", decode_table_baseline, every_processor},
 #endif

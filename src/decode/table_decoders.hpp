@@ -7,7 +7,8 @@
 // and is the table decoder of every target but x86.  The x86 paths are
 // built for x86 targets alone: decode_table_baseline (SSE2) runs on every
 // x86 processor the module is built for, decode_table_avx2 only where
-// avx2_usable() holds (platform/cpu_features.hpp).
+// avx2_usable() holds and decode_table_avx512 only where avx512_usable()
+// does (platform/cpu_features.hpp).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,8 @@ namespace stars_sao {
                                          std::size_t stride, orvane_star *stars) noexcept;
 [[nodiscard]] bool decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
                                      std::size_t stride, orvane_star *stars) noexcept;
+[[nodiscard]] bool decode_table_avx512(const char *records, std::size_t bytes, std::size_t count,
+                                       std::size_t stride, orvane_star *stars) noexcept;
 #endif
 
 } // namespace stars_sao

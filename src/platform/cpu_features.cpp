@@ -11,18 +11,17 @@
 namespace stars_sao {
 namespace {
 
-// XCR0: the register states that the operating system saves and restores.
+constexpr std::uint64_t sse_state = 1u << 1;
+constexpr std::uint64_t avx_state = 1u << 2;
+
+} // namespace
+
 std::uint64_t enabled_register_states() noexcept {
     std::uint32_t low, high;
     // xgetbv by its bytes: assemblers that predate it still take them.
     __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(low), "=d"(high) : "c"(0));
     return (std::uint64_t{high} << 32) | low;
 }
-
-constexpr std::uint64_t sse_state = 1u << 1;
-constexpr std::uint64_t avx_state = 1u << 2;
-
-} // namespace
 
 bool avx2_usable() noexcept {
     unsigned eax, ebx, ecx, edx;

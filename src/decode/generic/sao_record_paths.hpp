@@ -5,9 +5,10 @@
 // form.
 //
 // Data, types, declarations and functions run by the compiler only
-// (consteval).  sao_record_avx2.cpp is compiled for AVX2: were a function
-// run at run time defined here, that file's copy of it could be the one the
-// linker keeps, and the baseline path would run AVX2 instructions.
+// (consteval).  sao_record_avx2.cpp is compiled for AVX2 (and
+// sao_record_avx512.cpp for AVX-512): were a function run at run time
+// defined here, that file's copy of it could be the one the linker keeps,
+// and the baseline path would run AVX2 instructions.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The steps of the decoder that every path takes, included by each path's
-// file (sao_record_portable.cpp, sao_record_baseline.cpp,
-// sao_record_avx2.cpp).  Everything here has internal linkage (the unnamed
-// namespace), so each path compiles its own copy for its own instruction
-// set and no copy is shared between them.  No function from a standard
-// header is called here for the same reason; the intrinsics and builtins
-// are the compiler's own.
+// file (sao_record_portable.cpp, sao_record_baseline.cpp, and through
+// avx2_path.hpp sao_record_avx2.cpp and sao_record_avx512.cpp).
+// Everything here has internal linkage (the unnamed namespace), so each
+// path compiles its own copy for its own instruction set and no copy is
+// shared between them.  No function from a standard header is called here
+// for the same reason; the intrinsics and builtins are the compiler's own.
 //
 // A path supplies two steps, as static members of its type:
 //   bool Path::field_numbers(const char *record, field_numbers &numbers)
