@@ -198,6 +198,8 @@ int main(int argc, char **argv) {
     add("module_call", call(module, mix), floor_on(mix), "floor", rounds);
     add("baseline_call", call(baseline, mix), floor_on(mix), "floor", rounds);
     add("avx2_call", call(avx2, mix), floor_on(mix), "floor", rounds);
+    // What the AVX-512 path gains, the two calls side by side.
+    add("avx2_call_against_module", call(avx2, mix), call(module, mix), "module", rounds);
     add("module_call_zero_padded", call(module, zero_padded), floor_on(zero_padded), "floor",
         rounds);
     add("baseline_call_zero_padded", call(baseline, zero_padded), floor_on(zero_padded), "floor",
@@ -249,6 +251,8 @@ int main(int argc, char **argv) {
              summary_row{row::module_over_floor, "module_call", "over_floor", "x"},
              summary_row{"AVX2 path call, repeated", "avx2_call", "", "ms"},
              summary_row{"AVX2 path / floor, repeated", "avx2_call", "over_floor", "x"},
+             summary_row{"AVX2 path / module call, repeated", "avx2_call_against_module",
+                         "over_module", "x"},
              summary_row{"baseline call, repeated", "baseline_call", "", "ms"},
              summary_row{"baseline / floor, repeated", "baseline_call", "over_floor", "x"},
          }) {
