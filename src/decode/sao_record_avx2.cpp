@@ -8,10 +8,6 @@
 #include "decode/generic/avx2_path.hpp"
 #include "decode/table_decoders.hpp"
 
-#if defined(__AVX512F__)
-#error "sao_record_avx2.cpp is compiled for AVX2 without AVX-512"
-#endif
-
 namespace stars_sao {
 
 bool decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
