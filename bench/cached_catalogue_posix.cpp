@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "catalogue_writer.hpp"
+#include "reading_floor.hpp"
 
 namespace sao_bench {
 namespace {
@@ -88,20 +89,22 @@ void write_cached_catalogue(const std::filesystem::path &file, catalogue_form fo
                      "it is timed as cached from its writing\n",
                      kept * 100.0, file.c_str());
     }
+    close(descriptor);
+    // Read back once, front to back, as the floor reads a file.
+    floor_file back;
+    if (!back.open(file.c_str())) {
+        fail("cannot open", file);
+    }
     std::vector<char> block(std::size_t{1} << 20);
     for (std::size_t done = 0; done < length;) {
-        ssize_t got = read(descriptor, block.data(), block.size());
-        if (got > 0) {
-            done += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            close(descriptor);
-            throw std::runtime_error(file.string() + " ended before its length when read back");
-        } else if (errno != EINTR) {
-            close(descriptor);
-            fail("cannot read back", file);
+        const std::size_t size = length - done < block.size() ? length - done : block.size();
+        if (!back.read(block.data(), size)) {
+            throw std::runtime_error(file.string() +
+                                     " could not be read back to its length: a read failed "
+                                     "or the file ended early");
         }
+        done += size;
     }
-    close(descriptor);
 }
 
 } // namespace sao_bench
