@@ -60,9 +60,9 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
 // vectors; on x86 (STARS_SAO_X86_PATHS) also the baseline, SSE2, which
 // runs on every x86 processor the module is built for, and AVX2 and
 // AVX-512 (256-bit vectors), which run only where the processor and the
-// system have them.  Their table
-// decoders are the decoder's own (decode/table_decoders.hpp); everything
-// outside it reaches them through decoder_paths().
+// system have them.  Their table decoders are the decoder's own
+// (decode/table_decoders.hpp); everything outside it reaches them through
+// decoder_paths().
 #if defined(__x86_64__) || defined(__i386__)
 #define STARS_SAO_X86_PATHS 1
 #else
