@@ -22,7 +22,8 @@
 #                in a fresh process (the DLLs under Wine); every form of the
 #                catalogue and the plain stdio reading on Linux; the builds
 #                side by side at the end
-#   make docs    the chart in the README, as PNG
+#   make docs    docs/stars-probe.md from the program, and the chart in the
+#                README, as PNG
 
 PRESETS           := linux-x64 linux-x86
 SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
@@ -253,10 +254,12 @@ demo: setup-demo
 	$(PROBE) check build/demo --max 5
 	$(PROBE) chart build/demo -o build/demo/sky.svg
 
-# The chart in the README: the sample's default chart, rendered to PNG
-# (rsvg-convert, Debian package librsvg2-bin).
+# What docs/ holds that the program makes: stars-probe's manual as
+# Markdown, and the chart in the README, the sample's default chart,
+# rendered to PNG (rsvg-convert, Debian package librsvg2-bin).
 docs: build
 	@mkdir -p build/demo docs
+	$(PROBE) --manual-markdown > docs/stars-probe.md
 	$(PROBE) sample build/demo --force
 	$(PROBE) chart build/demo -o build/demo/sky.svg
 	rsvg-convert -w 1400 build/demo/sky.svg -o docs/sky-chart.png

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,11 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using probe_test::file_bytes;
+using probe_test::help_names_option;
+using probe_test::listed_commands;
 using probe_test::module_option;
 using probe_test::names_in;
 using probe_test::probe;
 using probe_test::StarsProbe;
 using probe_test::StarsProbeInstall;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -116,10 +120,10 @@ TEST_F(StarsProbe, UsageErrorsHaveTheirOwnExitStatus) {
 }
 
 TEST_F(StarsProbe, HelpForTheProgramAndEveryCommand) {
-    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+    for (const std::string &command : listed_commands()) {
         sao_process::program_result run = probe({command, "--help"});
         EXPECT_EQ(run.exit_status, 0) << command;
-        EXPECT_THAT(run.out, StartsWith(std::string("usage: stars-probe ") + command));
+        EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + command));
     }
     sao_process::program_result run = probe({"--help"});
     EXPECT_EQ(run.exit_status, 0);
@@ -145,9 +149,12 @@ TEST_F(StarsProbe, TheProgramHelpListsTheCommandsItRuns) {
         words >> name;
         listed.push_back(name);
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"install", "summary", "dump", "check", "chart",
-                                                "sample", "help"}));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back(), "help");
     listed.pop_back();
+    EXPECT_EQ(listed, listed_commands());
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), listed.size());
+    EXPECT_THAT(listed, Contains("install")); // the command that the README starts with
     for (const std::string &command : listed) {
         sao_process::program_result long_help = probe({command, "--help"});
         sao_process::program_result short_help = probe({command, "-h"});
@@ -186,36 +193,37 @@ TEST_F(StarsProbe, AnUnknownCommandRunsNone) {
 // Each option is taken by the commands whose help names it and refused by
 // every other command.  The help after it ends each run before any work.
 TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
-    struct case_ {
-        std::vector<std::string> option; // the option and its value
-        std::vector<std::string> taken_by;
-    } cases[] = {
-        {{"--module", "stars_SAO.so"}, {"install", "summary", "dump", "chart"}},
-        {{"--format", "json"}, {"dump"}},
-        {{"--sao", "3"}, {"dump"}},
-        {{"--max", "3"}, {"check"}},
-        {{"-o", "sky.svg"}, {"chart"}},
-        {{"--limit", "6"}, {"chart"}},
-        {{"--count", "3"}, {"sample"}},
-        {{"--seed", "2"}, {"sample"}},
-        {{"--force"}, {"sample", "install"}},
+    // Every option, with a value where it takes one.
+    const std::vector<std::vector<std::string>> options = {
+        {"--module", "stars_SAO.so"},
+        {"--format", "json"},
+        {"--sao", "3"},
+        {"--max", "3"},
+        {"-o", "sky.svg"},
+        {"--limit", "6"},
+        {"--count", "3"},
+        {"--seed", "2"},
+        {"--force"},
     };
-    for (const std::string command : {"install", "summary", "dump", "check", "chart", "sample"}) {
-        for (const case_ &c : cases) {
+    const std::vector<std::string> commands = listed_commands();
+    for (const std::vector<std::string> &option : options) {
+        std::size_t taken_by = 0;
+        for (const std::string &command : commands) {
             std::vector<std::string> arguments{command, directory()};
-            arguments.insert(arguments.end(), c.option.begin(), c.option.end());
+            arguments.insert(arguments.end(), option.begin(), option.end());
             arguments.push_back("--help");
             sao_process::program_result run = probe(arguments);
-            const std::string &option = c.option[0];
-            if (std::find(c.taken_by.begin(), c.taken_by.end(), command) != c.taken_by.end()) {
-                EXPECT_EQ(run.exit_status, 0) << command << ' ' << option << ": " << run.err;
+            if (help_names_option(command, option[0])) {
+                ++taken_by;
+                EXPECT_EQ(run.exit_status, 0) << command << ' ' << option[0] << ": " << run.err;
                 EXPECT_THAT(run.out, StartsWith("usage: stars-probe " + command + " "));
             } else {
-                EXPECT_EQ(run.exit_status, 64) << command << ' ' << option;
-                EXPECT_THAT(run.err, HasSubstr("unknown option " + option + " for " + command))
+                EXPECT_EQ(run.exit_status, 64) << command << ' ' << option[0];
+                EXPECT_THAT(run.err, HasSubstr("unknown option " + option[0] + " for " + command))
                     << run.err;
             }
         }
+        EXPECT_GT(taken_by, 0u) << option[0] << " is taken by no command";
     }
 }
 
@@ -350,7 +358,7 @@ TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
         }
         return out;
     };
-    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+    for (const std::string &command : listed_commands()) {
         std::string help = probe({command, "--help"}).out;
         std::string usage = help.substr(0, help.find('\n')).substr(std::string("usage: ").size());
         std::string name = "stars-probe " + std::string(command);
@@ -410,7 +418,7 @@ TEST_F(StarsProbe, TheManualPageIsFilledToTheReadersWidth) {
         return std::regex_replace(text, std::regex("\\s+"), " ");
     };
     std::string page_words = words(shown.out);
-    for (const char *command : {"install", "summary", "dump", "check", "chart", "sample"}) {
+    for (const std::string &command : listed_commands()) {
         std::string help = probe({command, "--help"}).out;
         std::string details = help.substr(help.find("\n\n") + 2);
         for (std::size_t at = 0; at < details.size();) {
@@ -431,7 +439,10 @@ TEST_F(StarsProbe, TheManualPageIsFilledToTheReadersWidth) {
 // the module from there.
 TEST_F(StarsProbe, TheDefaultModuleIsDescribedOneWayAndTheDescriptionHolds) {
     std::string described;
-    for (const char *command : {"install", "summary", "dump", "chart"}) {
+    for (const std::string &command : listed_commands()) {
+        if (!help_names_option(command, "--module")) {
+            continue;
+        }
         std::string help = probe({command, "--help"}).out;
         std::size_t at = help.find("  --module PATH   ");
         ASSERT_NE(at, std::string::npos) << command;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <zlib.h>
 
@@ -20,6 +21,35 @@ using sao_catalogue::field;
 sao_process::program_result probe(const std::vector<std::string> &arguments,
                                   const sao_process::run_settings &settings) {
     return sao_process::run_program(STARS_PROBE_PATH, arguments, settings);
+}
+
+std::vector<std::string> listed_commands() {
+    sao_process::program_result help = probe({"--help"});
+    EXPECT_EQ(help.exit_status, 0) << help.err;
+    std::size_t start = help.out.find("commands:\n");
+    EXPECT_NE(start, std::string::npos) << help.out;
+    std::istringstream lines(help.out.substr(start == std::string::npos ? 0 : start + 10));
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        if (name != "help") {
+            listed.push_back(name);
+        }
+    }
+    EXPECT_FALSE(listed.empty()) << help.out;
+    return listed;
+}
+
+bool help_names_option(const std::string &command, const std::string &option) {
+    std::istringstream lines(probe({command, "--help"}).out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  " + option + " ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string module_option() {

@@ -24,6 +24,14 @@ namespace probe_test {
 sao_process::program_result probe(const std::vector<std::string> &arguments,
                                   const sao_process::run_settings &settings = {});
 
+// The commands that the program's help lists, in its order, but "help":
+// what the tests of every command walk, so that a new command is met by
+// them without a list of the tests' own.
+std::vector<std::string> listed_commands();
+
+// Whether `command`'s help names `option` among the options it takes.
+bool help_names_option(const std::string &command, const std::string &option);
+
 // The module of this build, for --module.
 std::string module_option();
 

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "catalogue_check.hpp"
+// A catalogue file checked as a whole: its layout as the module recognises
+// it, the records one line after the other (a byte lost or added found once,
+// not for every record after it), what follows the last record, and the
+// catalogue numbers in order.
+
+#include "catalogue/check.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +12,8 @@
 #include <optional>
 
 #include "field_scan.hpp"
-#include "file_kind.hpp"
+#include "catalogue/foreign_file.hpp"
+#include "catalogue/record_check.hpp"
 #include "sao_layout.hpp"
 #include "sao_record.hpp"
 
@@ -20,45 +26,10 @@ using stars_sao::field_text;
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-std::string columns_text(column_span span) {
-    char text[32];
-    if (span.width == 1) {
-        std::snprintf(text, sizeof text, "column %zu", span.offset + 1);
-    } else {
-        std::snprintf(text, sizeof text, "columns %zu-%zu", span.offset + 1,
-                      span.offset + span.width);
-    }
-    return text;
-}
-
-std::string number_text(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 // "a byte", "3 bytes".
 std::string bytes_text(std::size_t count) {
     return count == 1 ? std::string("a byte") : std::to_string(count) + " bytes";
 }
-
-struct numeric_field {
-    const char *name;
-    column_span span;
-    double low; // the range a real star's value lies in
-    double high;
-    bool high_allowed; // whether `high` itself is in range
-};
-
-constexpr numeric_field numeric_fields[] = {
-    {"magnitude", stars_sao::magnitude_columns, -2.0, 20.0, true},
-    {"right ascension hours", stars_sao::ra_hours_columns, 0.0, 24.0, false},
-    {"right ascension minutes", stars_sao::ra_minutes_columns, 0.0, 60.0, false},
-    {"right ascension seconds", stars_sao::ra_seconds_columns, 0.0, 60.0, false},
-    {"declination degrees", stars_sao::dec_degrees_columns, 0.0, 90.0, true},
-    {"declination minutes", stars_sao::dec_minutes_columns, 0.0, 60.0, false},
-    {"declination seconds", stars_sao::dec_seconds_columns, 0.0, 60.0, false},
-};
 
 // Whether the record at `record` ends in its layout's line end: a line feed
 // in its last byte, and for CR LF records a carriage return before it.
@@ -103,122 +74,6 @@ bool records_run_on(std::string_view bytes, std::size_t at, std::size_t end, std
     }
     return checked > 0;
 }
-
-// The catalogue number of the line that starts at `line`, `length` bytes
-// long (its line end included), if it holds one.
-std::optional<long> catalogue_number_of(const char *line, std::size_t length) {
-    long number = 0;
-    field_text field = stars_sao::line_field(line, stars_sao::line_length(line, length),
-                                             stars_sao::catalogue_number_columns);
-    if (!stars_sao::scan_long(field, number)) {
-        return std::nullopt;
-    }
-    return number;
-}
-
-class record_checker {
-public:
-    explicit record_checker(check_report &report) : report_(report) {}
-
-    // Checks a record whose line end is in place; returns its catalogue
-    // number, if it holds one.
-    std::optional<long> check(const char *record, std::size_t stride, std::size_t number) {
-        number_ = number;
-        const std::size_t line_length = stars_sao::line_length(record, stride);
-        if (line_length < stars_sao::decoded_columns) {
-            add(finding_kind::line_feed_inside,
-                "line feed in column " + std::to_string(line_length + 1) +
-                    ": the line ends there, the rest reads as blanks");
-        }
-        for (std::size_t k = 0; k < line_length; ++k) {
-            if (record[k] == '\0') {
-                add(finding_kind::nul_inside,
-                    "NUL byte in column " + std::to_string(k + 1) + ": its field ends there");
-            }
-        }
-        bool deleted = stars_sao::deleted_flag_column < line_length &&
-                       record[stars_sao::deleted_flag_column] == 'D';
-        if (deleted) {
-            add(finding_kind::deleted, "flagged deleted (column 7)");
-        }
-
-        std::optional<long> catalogue_number = catalogue_number_of(record, stride);
-        if (!catalogue_number) {
-            no_number("catalogue number", stars_sao::catalogue_number_columns);
-        }
-        if (deleted) {
-            return catalogue_number; // a deleted star's other fields are blank by design
-        }
-        for (const numeric_field &f : numeric_fields) {
-            double value = 0.0;
-            if (!stars_sao::scan_double(stars_sao::line_field(record, line_length, f.span),
-                                        value)) {
-                no_number(f.name, f.span);
-            } else if (f.span.offset == stars_sao::magnitude_columns.offset &&
-                       value == stars_sao::unknown_magnitude) {
-                add(finding_kind::unknown_magnitude,
-                    "magnitude 99.9 (" + columns_text(f.span) + "): unknown");
-            } else if (!(value >= f.low &&
-                         (value < f.high || (f.high_allowed && value == f.high)))) {
-                add(finding_kind::out_of_range, std::string(f.name) + " " + number_text(value) +
-                                                    " (" + columns_text(f.span) + ")");
-            }
-        }
-        check_spectral_type(record, stride, line_length);
-        return catalogue_number;
-    }
-
-private:
-    // The catalogue's spectral types as its sources gave them: a class
-    // letter and a digit (K0), or a letter alone, a letter in column 86
-    // (Ap, Ma, Oe), a class the code table does not name (O, R, N, S, C,
-    // WC, WN), a blank type.  The module gives every one its defined
-    // values, and the forms without a named class or a digit are noted.
-    // Only a subclass column holding neither a digit, a letter nor a blank
-    // is worth a look.
-    void check_spectral_type(const char *record, std::size_t stride, std::size_t line_length) {
-        orvane_star star{};
-        stars_sao::decode_record(record, stride, star);
-        std::string type;
-        for (std::size_t k = stars_sao::spectral_class_column;
-             k < stars_sao::spectral_class_column + 3 && k < line_length && record[k] != '\0';
-             ++k) {
-            unsigned char c = static_cast<unsigned char>(record[k]);
-            type += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
-        }
-        type.erase(type.find_last_not_of(' ') + 1);
-        const std::string shown =
-            (type.empty() ? std::string("spectral type blank") : "spectral type \"" + type + "\"") +
-            " (columns 85-87)";
-        if (star.spectral_class == ORVANE_SPECTRAL_OTHER) {
-            add(finding_kind::unnamed_class, shown + ": class other");
-        }
-        field_text subclass =
-            stars_sao::line_field(record, line_length, stars_sao::spectral_subclass_columns);
-        unsigned char c =
-            subclass.length == 0 ? ' ' : static_cast<unsigned char>(subclass.begin[0]);
-        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (c >= '0' && c <= '9') {
-            return;
-        }
-        if (letter || c == ' ') {
-            add(finding_kind::no_subclass_digit, shown + ": no digit in column 86, subclass 0");
-        } else {
-            no_number("spectral subclass", stars_sao::spectral_subclass_columns);
-        }
-    }
-
-    void add(finding_kind kind, std::string text) {
-        report_.findings.push_back({kind, number_, std::move(text)});
-    }
-
-    void no_number(const char *name, column_span span) {
-        add(finding_kind::no_number, std::string(name) + " (" + columns_text(span) + ")");
-    }
-
-    check_report &report_;
-    std::size_t number_ = 0;
-};
 
 // What the bytes after the last whole record are, when they are something
 // that install mends.

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "catalogue_install.hpp"
+#include "catalogue/installable.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "catalogue_source.hpp"
+#include "catalogue/source.hpp"
 #include "sao_layout.hpp"
 
 namespace stars_probe {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // stars-probe's system layer with POSIX calls.
-#include "platform.hpp"
+#include "platform/system.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // stars-probe's system layer with the Windows ANSI functions: every path is
 // in the process's code page, as the DLL takes it.
-#include "platform.hpp"
+#include "platform/system.hpp"
 
 #include <windows.h>
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.hpp"
+#include "platform/system.hpp"
 #include "scratch_directory.hpp"
 
 namespace {

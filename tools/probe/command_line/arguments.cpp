@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "command_line.hpp"
+#include "command_line/arguments.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>

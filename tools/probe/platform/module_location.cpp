@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "module_table.hpp"
+// Where the module that came with this program is: beside it in a build
+// tree, or where an installed prefix keeps it.
+
+#include "platform/module_location.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <system_error>
 
-#include "platform.hpp"
+#include "platform/system.hpp"
 
 namespace stars_probe {
 
@@ -40,20 +40,6 @@ std::string default_module_description() {
     }
     return beside + " in the directory of this program, as in a build tree, or else " + installed +
            " from that directory, as in an installed prefix";
-}
-
-// The module joins the directory and "SAO" directly.
-star_table::star_table(orvane_stars_table_read_fn entry_point, const std::string &directory)
-    : star_table(entry_point, file_prefix{joined_path(directory, "")}) {}
-
-star_table::star_table(orvane_stars_table_read_fn entry_point, const file_prefix &prefix) {
-    std::memset(&header_, 0, sizeof header_);
-    result_ = entry_point(&header_, prefix.text.c_str());
-    handed_over_ = header_.stars != nullptr;
-}
-
-star_table::~star_table() {
-    std::free(header_.stars);
 }
 
 } // namespace stars_probe

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "catalogue_source.hpp"
+#include "catalogue/source.hpp"
 
 #include <zlib.h>
 
 #include <vector>
 
-#include "platform.hpp"
+#include "platform/system.hpp"
 
 namespace stars_probe {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "catalogue_check.hpp"
-#include "file_kind.hpp"
+#include "catalogue/check.hpp"
+#include "catalogue/foreign_file.hpp"
 
 namespace stars_probe {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "file_kind.hpp"
+#include "catalogue/foreign_file.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform.hpp"
+#include "platform/system.hpp"
 #include "sao_layout.hpp"
 
 namespace stars_probe {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sky_chart.hpp"
+#include "chart/sky_chart.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sao_layout.hpp"
-#include "spectral_classes.hpp"
+#include "catalogue/spectral_classes.hpp"
 
 namespace stars_probe {
 namespace {

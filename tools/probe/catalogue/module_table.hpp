@@ -13,15 +13,6 @@ namespace stars_probe {
 
 using stars_host::stars_module;
 
-// The module that came with this program: the one in its own directory
-// (a build tree; on Windows an installed prefix too), or else the one where
-// an installed prefix keeps it, relative to this program's directory.
-std::string default_module_path();
-
-// Where default_module_path looks, in the words of every help text and the
-// manual page: true for a build tree, an installed prefix and Windows alike.
-std::string default_module_description();
-
 // What one call gave: the result, and the header with the table it owns.
 class star_table {
 public:

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// stars-probe's exit statuses and the ends of a run.
+
+#include "command_line/exit_status.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace stars_probe {
+
+namespace {
+
+constexpr exit_status statuses[] = {
+    {exit_clean, "done; for check, a clean file (notes only)"},
+    {exit_findings, "check found something to fix, or dump was asked with --sao for a star that "
+                    "the table does not hold"},
+    {exit_trouble, "a failure: a file or directory that cannot be read or written, a module that "
+                   "cannot be loaded or refuses the catalogue, output that cannot be written"},
+    {exit_usage, "a usage error: an unknown command or option, a missing or extra argument, an "
+                 "option's value that is not valid"},
+};
+
+[[noreturn]] void end_with(const std::string &message, int status) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "stars-probe: %s\n", message.c_str());
+    std::exit(status);
+}
+
+} // namespace
+
+std::span<const exit_status> exit_statuses() {
+    return statuses;
+}
+
+void fail(const std::string &message) {
+    end_with(message, exit_trouble);
+}
+
+void usage_error(const std::string &message) {
+    end_with(message, exit_usage);
+}
+
+int finished_output(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+        std::fprintf(stderr, "stars-probe: cannot write the output%s\n", reason.c_str());
+        return exit_trouble;
+    }
+    return status;
+}
+
+} // namespace stars_probe

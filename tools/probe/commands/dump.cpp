@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// stars-probe dump DIR: the module's table as CSV or JSON lines, every
+// number exact.
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "catalogue/spectral_classes.hpp"
+#include "command_line/options.hpp"
+#include "commands/catalogue_place.hpp"
+#include "commands/exact_number.hpp"
+#include "commands/module_call.hpp"
+
+namespace stars_probe {
+
+namespace {
+
+// A number in JSON: exact, and a value that is not finite as a string.
+std::string json_number(double v) {
+    std::string text = exact(v);
+    if (!std::isfinite(v)) {
+        text.insert(text.begin(), '"');
+        text.push_back('"');
+    }
+    return text;
+}
+
+std::string json_line(const orvane_star &s) {
+    return "{\"sao\":" + std::to_string(s.catalogue_number) + ",\"ra\":" + json_number(s.ra) +
+           ",\"dec\":" + json_number(s.dec) + ",\"magnitude\":" + json_number(s.magnitude) +
+           ",\"class\":\"" + class_label(s.spectral_class) +
+           "\",\"subclass\":" + std::to_string(s.spectral_subclass) + "}\n";
+}
+
+std::string csv_line(const orvane_star &s) {
+    return std::to_string(s.catalogue_number) + ',' + exact(s.ra) + ',' + exact(s.dec) + ',' +
+           exact(s.magnitude) + ',' + class_label(s.spectral_class) + ',' +
+           std::to_string(s.spectral_subclass) + '\n';
+}
+
+int dump(const command_options &o) {
+    called_module called(o);
+    std::set<long> wanted(o.sao_numbers.begin(), o.sao_numbers.end());
+    std::set<long> found;
+    bool json = o.format == "json";
+    std::string out;
+    if (!json) {
+        out += "sao,ra,dec,magnitude,class,subclass\n";
+    }
+    for (const orvane_star &s : called.stars()) {
+        if (!wanted.empty() && wanted.count(s.catalogue_number) == 0) {
+            continue;
+        }
+        found.insert(s.catalogue_number);
+        out += json ? json_line(s) : csv_line(s);
+        if (out.size() > (1u << 20)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    // The stars asked for that the table does not hold, after the ones it does.
+    std::string missing;
+    for (long number : wanted) {
+        if (found.count(number) == 0) {
+            missing += (missing.empty() ? "" : ", ") + std::to_string(number);
+        }
+    }
+    int status = finished_output();
+    if (!missing.empty() && status == exit_clean) {
+        std::fprintf(stderr, "stars-probe: no star with catalogue number %s in %s\n",
+                     missing.c_str(), catalogue_in(o.directory).c_str());
+        return exit_findings;
+    }
+    return status;
+}
+
+} // namespace
+
+extern const command dump_command;
+constexpr command dump_command = {
+    "dump",
+    "the table as CSV or JSON lines, every number exact",
+    "DIR [--format csv|json] [--sao N]... [--module PATH]",
+    R"(Writes the module's table: CSV with a header row (the default) or one JSON
+object a line.  Every number is written so that it reads back to the same
+double, bit for bit; a value that is not finite is written as nan, inf or
+-inf (in JSON as a string).  A number given with --sao that no star of the
+table has is named on standard error, after the stars that are there, and
+the exit status is 1.
+
+  --format F      csv or json
+  --sao N         only the star with catalogue number N; may be repeated
+)",
+    {"--module", "--format", "--sao"},
+    dump};
+static_assert(takes_known_options(dump_command));
+
+} // namespace stars_probe

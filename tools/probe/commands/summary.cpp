@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+// stars-probe summary DIR: what the module's call returned, the header,
+// the ranges of the table, its classes and its brightest stars.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/check.hpp"
+#include "catalogue/spectral_classes.hpp"
+#include "command_line/options.hpp"
+#include "commands/catalogue_place.hpp"
+#include "commands/exact_number.hpp"
+#include "commands/module_call.hpp"
+#include "platform/system.hpp"
+#include "sao_layout.hpp"
+
+namespace stars_probe {
+
+namespace {
+
+using star_list = std::vector<const orvane_star *>;
+
+bool known_magnitude(double m) {
+    return m != stars_sao::unknown_magnitude && !std::isnan(m);
+}
+
+void print_header(const command_options &o, const star_table &table) {
+    const orvane_stars_table &header = table.header();
+    std::printf("module: %s\n", o.module.c_str());
+    std::printf("result: %d\ncount: %d\nname: \"%.*s\"\nepoch: %s%s\n", table.result(),
+                header.count, static_cast<int>(strnlen(header.name, sizeof header.name)),
+                header.name, exact(header.epoch).c_str(),
+                header.epoch == ORVANE_STARS_EPOCH_J2000 ? " (J2000.0)" : "");
+}
+
+// The file itself, for what the table cannot tell: the records flagged
+// deleted, whose stars are of blank fields (counted as check counts them),
+// and bytes that the module did not read.
+struct file_facts {
+    std::vector<bool> deleted; // for each star of the table
+    std::size_t trailing_bytes = 0;
+    bool trailing_blank = true; // blank lines or an end-of-file mark only
+};
+
+file_facts read_file_facts(const std::string &directory, std::size_t stars) {
+    std::string bytes;
+    std::string why;
+    check_report report;
+    if (read_regular_file(catalogue_in(directory), bytes, why)) {
+        report = check_catalogue(bytes);
+    }
+    file_facts facts;
+    facts.deleted.resize(stars);
+    for (const finding &f : report.findings) {
+        if (f.kind == finding_kind::deleted && f.record >= 1 && f.record <= stars) {
+            facts.deleted[f.record - 1] = true;
+        }
+    }
+    if (report.trailing_bytes != 0 && report.trailing_bytes <= bytes.size()) {
+        std::string_view tail =
+            std::string_view(bytes).substr(bytes.size() - report.trailing_bytes);
+        facts.trailing_bytes = report.trailing_bytes;
+        facts.trailing_blank = tail.find_first_not_of(" \t\r\n\x1a") == std::string_view::npos;
+    }
+    return facts;
+}
+
+void print_file_facts(const file_facts &facts, const std::string &directory) {
+    std::printf(
+        "records flagged deleted: %zu (left out below)\n",
+        static_cast<std::size_t>(std::count(facts.deleted.begin(), facts.deleted.end(), true)));
+    if (facts.trailing_bytes != 0) {
+        std::printf("bytes after the last whole record: %zu, not read: %s\n", facts.trailing_bytes,
+                    facts.trailing_blank
+                        ? "blank lines or an end-of-file mark, no star"
+                        : ("a star may be missing (stars-probe check " + directory + " tells more)")
+                              .c_str());
+    }
+}
+
+// The stars of the table that the file does not flag deleted: the rest of
+// the summary is of these, so that its counts are check's.
+star_list stars_not_deleted(std::span<const orvane_star> stars, const file_facts &facts) {
+    star_list listed;
+    for (std::size_t k = 0; k < stars.size(); ++k) {
+        if (!facts.deleted[k]) {
+            listed.push_back(&stars[k]);
+        }
+    }
+    return listed;
+}
+
+// "WHAT: LOW to HIGH" over the values that `keep` takes, NaN left out.
+template <typename Value, typename Keep>
+void print_range(const star_list &listed, const char *what, Value value_of, Keep keep) {
+    double low = INFINITY, high = -INFINITY;
+    for (const orvane_star *star : listed) {
+        double v = value_of(*star);
+        if (keep(v) && !std::isnan(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    if (low > high) {
+        std::printf("%s: none\n", what);
+    } else {
+        std::printf("%s: %s to %s\n", what, exact(low).c_str(), exact(high).c_str());
+    }
+}
+
+void print_ranges(const star_list &listed) {
+    auto all = [](double) { return true; };
+    print_range(
+        listed, "right ascension (degrees)", [](const orvane_star &s) { return s.ra; }, all);
+    print_range(
+        listed, "declination (degrees)", [](const orvane_star &s) { return s.dec; }, all);
+    auto known = [](double m) { return m != stars_sao::unknown_magnitude; };
+    print_range(
+        listed, "magnitude", [](const orvane_star &s) { return s.magnitude; }, known);
+    std::size_t unknown = static_cast<std::size_t>(
+        std::count_if(listed.begin(), listed.end(), [](const orvane_star *s) {
+            return s->magnitude == stars_sao::unknown_magnitude;
+        }));
+    std::printf("unknown magnitude (%s): %zu\n", exact(stars_sao::unknown_magnitude).c_str(),
+                unknown);
+}
+
+void print_classes(const star_list &listed) {
+    std::array<std::size_t, spectral_class_groups> per_group{};
+    for (const orvane_star *star : listed) {
+        ++per_group[class_group(star->spectral_class)];
+    }
+    std::printf("spectral classes:");
+    for (std::size_t group = 0; group < spectral_class_groups; ++group) {
+        std::printf(" %s %zu", class_labels[group], per_group[group]);
+    }
+    std::printf("\n");
+}
+
+void print_brightest(const star_list &listed) {
+    star_list brightest;
+    for (const orvane_star *star : listed) {
+        if (known_magnitude(star->magnitude)) {
+            brightest.push_back(star);
+        }
+    }
+    std::size_t shown = std::min<std::size_t>(10, brightest.size());
+    std::partial_sort(
+        brightest.begin(), brightest.begin() + static_cast<std::ptrdiff_t>(shown), brightest.end(),
+        [](const orvane_star *a, const orvane_star *b) { return a->magnitude < b->magnitude; });
+    std::printf("brightest:\n");
+    for (std::size_t k = 0; k < shown; ++k) {
+        const orvane_star &s = *brightest[k];
+        std::printf("  SAO %6d  magnitude %5.2f  ra %10.5f  dec %+9.5f  class %-5s subclass %d\n",
+                    s.catalogue_number, s.magnitude, s.ra, s.dec, class_label(s.spectral_class),
+                    s.spectral_subclass);
+    }
+}
+
+int summary(const command_options &o) {
+    called_module called(o);
+    print_header(o, *called.table);
+    file_facts facts = read_file_facts(o.directory, called.stars().size());
+    print_file_facts(facts, o.directory);
+    star_list listed = stars_not_deleted(called.stars(), facts);
+    print_ranges(listed);
+    print_classes(listed);
+    print_brightest(listed);
+    return finished_output();
+}
+
+} // namespace
+
+extern const command summary_command;
+constexpr command summary_command = {
+    "summary",
+    "what the module's call returned, ranges, classes, brightest stars",
+    "DIR [--module PATH]",
+    R"(Calls the module on DIR and shows the result, the header (count, name,
+epoch), the records that the file flags deleted (their stars, of blank
+fields, are left out of the rest, so that the counts are check's), bytes
+after the last whole record (a star that may be missing), the ranges of
+right ascension, declination and magnitude, the stars of each spectral
+class and the ten brightest stars.  When the module refuses the file, the
+reason is one line, with the command that tells more (stars-probe check).
+
+)",
+    {"--module"},
+    summary};
+static_assert(takes_known_options(summary_command));
+
+} // namespace stars_probe
