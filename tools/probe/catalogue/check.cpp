@@ -300,6 +300,107 @@ stars_sao::record_layout layout_after_first_line(std::string_view bytes) {
     return stars_sao::record_layout::not_a_catalogue;
 }
 
+// gzip, zip and web pages are named first: by chance their byte in column
+// 205 may be a line feed, but they cannot be a catalogue.  True when
+// `bytes` are one of them.
+bool is_known_foreign(std::string_view bytes, check_report &report) {
+    std::optional<foreign_file> foreign = known_foreign_kind(bytes);
+    if (!foreign) {
+        return false;
+    }
+    report.layout = stars_sao::record_layout::not_a_catalogue;
+    report.findings.push_back(
+        {finding_kind::not_a_catalogue, 0, foreign->looks_like + "; " + foreign->what_to_do});
+    return true;
+}
+
+// An editor's mark of UTF-8 text: the records after it are checked as
+// install leaves them, without it.
+void skip_byte_order_mark(std::string_view &bytes, check_report &report) {
+    if (bytes.substr(0, byte_order_mark.size()) != byte_order_mark) {
+        return;
+    }
+    report.findings.push_back(
+        {finding_kind::byte_order_mark, 0,
+         "the file starts with a UTF-8 byte-order mark (the 3 bytes EF BB BF), which some "
+         "editors write: the module takes it for part of the first record and refuses the "
+         "file; stars-probe install drops it"});
+    bytes.remove_prefix(byte_order_mark.size());
+}
+
+// True, with the finding, when `bytes` hold no whole record.
+bool has_no_whole_record(std::string_view bytes, check_report &report) {
+    if (bytes.size() >= stars_sao::record_length) {
+        return false;
+    }
+    report.trailing_bytes = bytes.size();
+    std::string text = bytes.empty() ? std::string("the file is empty")
+                                     : "the file holds " + std::to_string(bytes.size()) + " bytes";
+    report.findings.push_back(
+        {finding_kind::no_whole_record, 0,
+         text + ", not one whole record (205 bytes: 204 columns and a line feed)" +
+             trailing_bytes_cure(bytes, stars_sao::record_length)});
+    return true;
+}
+
+// The layout as the module recognises it by the first line end, or as the
+// records after a longer or shorter first line show it; false, with the
+// finding, when the bytes are in neither.
+bool recognise_records(std::string_view bytes, check_report &report) {
+    std::size_t available = bytes.size() > stars_sao::line_end_column + 1 ? 2 : 1;
+    report.layout =
+        stars_sao::recognise_layout(bytes.data() + stars_sao::line_end_column, available);
+    if (report.layout == stars_sao::record_layout::not_a_catalogue) {
+        report.layout = layout_after_first_line(bytes);
+    }
+    report.stride = stars_sao::record_stride(report.layout);
+    if (report.layout == stars_sao::record_layout::not_a_catalogue) {
+        foreign_file foreign = describe_foreign(bytes);
+        report.findings.push_back({finding_kind::not_a_catalogue, 0,
+                                   "no line end in column 205, as the catalogue's records have: " +
+                                       foreign.looks_like + "; " + foreign.what_to_do});
+        return false;
+    }
+    report.records = bytes.size() / report.stride;
+    report.trailing_bytes = bytes.size() % report.stride;
+    if (report.layout == stars_sao::record_layout::crlf) {
+        report.findings.push_back(
+            {finding_kind::carriage_returns, 0,
+             "the lines end in carriage return and line feed (206-byte records), as a text-mode "
+             "copy makes them; the module reads them as they are, and stars-probe install SAO "
+             "DIR --force rewrites them with line feeds"});
+    }
+    return true;
+}
+
+// The blank lines from `start` to the end of `bytes`, after the records.
+void report_blank_lines(std::string_view bytes, std::size_t start, check_report &report) {
+    if (start == bytes.size()) {
+        return;
+    }
+    std::string_view blank = bytes.substr(start);
+    std::size_t lines = static_cast<std::size_t>(std::count(blank.begin(), blank.end(), '\n'));
+    std::string text = std::to_string(lines) + (lines == 1 ? " blank line" : " blank lines") +
+                       " after record " + std::to_string(report.records_found) + " (" +
+                       std::to_string(blank.size()) + " bytes" +
+                       (blank.back() == '\x1a' ? ", with a Ctrl-Z" : "") + ")";
+    if (blank.size() < report.stride) {
+        report.findings.push_back(
+            {finding_kind::blank_lines_at_end, 0,
+             text + ", which the module does not read and stars-probe install drops"});
+        return;
+    }
+    // Whole records to the module.
+    report.findings.push_back(
+        {finding_kind::trailing_bytes, 0,
+         text +
+             (report.module_reads
+                  ? ": the module reads them as " + std::to_string(blank.size() / report.stride) +
+                        " whole records, stars of blank fields"
+                  : std::string(": the module takes them for records")) +
+             "; stars-probe install drops them"});
+}
+
 } // namespace
 
 const char *kind_title(finding_kind kind) {
@@ -351,83 +452,16 @@ const finding *check_report::first_fault() const {
 check_report check_catalogue(std::string_view bytes) {
     check_report report;
     report.module_reads = module_reads(bytes);
-    // gzip, zip and web pages are named first: by chance their byte in
-    // column 205 may be a line feed, but they cannot be a catalogue.
-    if (std::optional<foreign_file> foreign = known_foreign_kind(bytes)) {
-        report.layout = stars_sao::record_layout::not_a_catalogue;
-        report.findings.push_back(
-            {finding_kind::not_a_catalogue, 0, foreign->looks_like + "; " + foreign->what_to_do});
+    if (is_known_foreign(bytes, report)) {
         return report;
     }
-    // An editor's mark of UTF-8 text: the records after it are checked as
-    // install leaves them, without it.
-    if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) {
-        report.findings.push_back(
-            {finding_kind::byte_order_mark, 0,
-             "the file starts with a UTF-8 byte-order mark (the 3 bytes EF BB BF), which some "
-             "editors write: the module takes it for part of the first record and refuses the "
-             "file; stars-probe install drops it"});
-        bytes.remove_prefix(byte_order_mark.size());
-    }
-    if (bytes.size() < stars_sao::record_length) {
-        report.trailing_bytes = bytes.size();
-        std::string text = bytes.empty()
-                               ? std::string("the file is empty")
-                               : "the file holds " + std::to_string(bytes.size()) + " bytes";
-        report.findings.push_back(
-            {finding_kind::no_whole_record, 0,
-             text + ", not one whole record (205 bytes: 204 columns and a line feed)" +
-                 trailing_bytes_cure(bytes, stars_sao::record_length)});
+    skip_byte_order_mark(bytes, report);
+    if (has_no_whole_record(bytes, report) || !recognise_records(bytes, report)) {
         return report;
-    }
-    std::size_t available = bytes.size() > stars_sao::line_end_column + 1 ? 2 : 1;
-    report.layout =
-        stars_sao::recognise_layout(bytes.data() + stars_sao::line_end_column, available);
-    if (report.layout == stars_sao::record_layout::not_a_catalogue) {
-        report.layout = layout_after_first_line(bytes);
-    }
-    report.stride = stars_sao::record_stride(report.layout);
-    if (report.layout == stars_sao::record_layout::not_a_catalogue) {
-        foreign_file foreign = describe_foreign(bytes);
-        report.findings.push_back({finding_kind::not_a_catalogue, 0,
-                                   "no line end in column 205, as the catalogue's records have: " +
-                                       foreign.looks_like + "; " + foreign.what_to_do});
-        return report;
-    }
-    report.records = bytes.size() / report.stride;
-    report.trailing_bytes = bytes.size() % report.stride;
-    if (report.layout == stars_sao::record_layout::crlf) {
-        report.findings.push_back(
-            {finding_kind::carriage_returns, 0,
-             "the lines end in carriage return and line feed (206-byte records), as a text-mode "
-             "copy makes them; the module reads them as they are, and stars-probe install SAO "
-             "DIR --force rewrites them with line feeds"});
     }
     const std::size_t blank_lines = blank_lines_start(bytes);
     record_walk(bytes, blank_lines, report.stride, report).run();
-    if (blank_lines != bytes.size()) {
-        std::string_view blank = bytes.substr(blank_lines);
-        std::size_t lines = static_cast<std::size_t>(std::count(blank.begin(), blank.end(), '\n'));
-        std::string text = std::to_string(lines) + (lines == 1 ? " blank line" : " blank lines") +
-                           " after record " + std::to_string(report.records_found) + " (" +
-                           std::to_string(blank.size()) + " bytes" +
-                           (blank.back() == '\x1a' ? ", with a Ctrl-Z" : "") + ")";
-        if (blank.size() >= report.stride) {
-            // Whole records to the module.
-            report.findings.push_back(
-                {finding_kind::trailing_bytes, 0,
-                 text +
-                     (report.module_reads ? ": the module reads them as " +
-                                                std::to_string(blank.size() / report.stride) +
-                                                " whole records, stars of blank fields"
-                                          : std::string(": the module takes them for records")) +
-                     "; stars-probe install drops them"});
-        } else {
-            report.findings.push_back({finding_kind::blank_lines_at_end, 0,
-                                       text + ", which the module does not read and stars-probe "
-                                              "install drops"});
-        }
-    }
+    report_blank_lines(bytes, blank_lines, report);
     return report;
 }
 

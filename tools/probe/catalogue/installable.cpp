@@ -62,6 +62,58 @@ bool is_catalogue_name(std::string_view name) {
 #endif
 }
 
+// What a copy leaves after the last record, dropped: an MS-DOS
+// end-of-file mark after the last line, and blank lines after the last
+// record, in either order.
+void drop_end_marks(std::string &content, installable_catalogue &catalogue) {
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        while (!content.empty() && content.back() == '\x1a') {
+            content.pop_back();
+            catalogue.ctrl_z_dropped = dropped = true;
+        }
+        if (std::size_t lines = drop_trailing_blank_lines(content)) {
+            catalogue.blank_lines_dropped += lines;
+            dropped = true;
+        }
+    }
+}
+
+// Why `content` is not a catalogue at all, if it is another kind of file.
+std::optional<std::string> foreign_content(const std::string &content,
+                                           const next_step_names &names) {
+    if (names.inside_gzip && content.compare(0, 2, "\x1f\x8b") == 0) {
+        return "it is gzip data inside gzip data more than " + std::to_string(deepest_gzip) +
+               " times over, not the catalogue";
+    }
+    if (std::optional<foreign_file> foreign = known_foreign_kind(content, names)) {
+        return "it is " + foreign->looks_like + ", not the catalogue; " + foreign->what_to_do;
+    }
+    return std::nullopt;
+}
+
+// The line end that a CR LF copy lost after its last line, or that one
+// record lacks.
+void add_lost_first_line_end(std::string &content, installable_catalogue &catalogue) {
+    if (content.back() == '\r' ||
+        (content.size() == line_end_column && content.find('\n') == std::string::npos)) {
+        content.push_back('\n');
+        catalogue.line_end_added = true;
+    }
+}
+
+// The records of a CR LF copy with line feeds, as the catalogue has them.
+std::string with_line_feeds(const std::string &content) {
+    std::size_t records = content.size() / crlf_record_length;
+    std::string bytes;
+    bytes.reserve(records * record_length);
+    for (std::size_t i = 0; i < records; ++i) {
+        bytes.append(content, i * crlf_record_length, line_end_column);
+        bytes.push_back('\n');
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::optional<std::string> directory_meant(const std::string &target) {
@@ -99,46 +151,16 @@ bool prepare_catalogue(std::string content, const next_step_names &names,
         content.erase(0, byte_order_mark.size());
         catalogue.byte_order_mark_dropped = true;
     }
-    if (names.inside_gzip && content.compare(0, 2, "\x1f\x8b") == 0) {
-        why = "it is gzip data inside gzip data more than " + std::to_string(deepest_gzip) +
-              " times over, not the catalogue";
+    if (std::optional<std::string> foreign = foreign_content(content, names)) {
+        why = *foreign;
         return false;
     }
-    if (std::optional<foreign_file> foreign = known_foreign_kind(content, names)) {
-        why = "it is " + foreign->looks_like + ", not the catalogue; " + foreign->what_to_do;
+    drop_end_marks(content, catalogue);
+    if (content.empty() || std::all_of(content.begin(), content.end(), is_blank)) {
+        why = content.empty() ? "it is empty" : "it holds only blank lines";
         return false;
     }
-    // An MS-DOS end-of-file mark after the last line, and blank lines after
-    // the last record, in either order.
-    for (bool dropped = true; dropped;) {
-        dropped = false;
-        while (!content.empty() && content.back() == '\x1a') {
-            content.pop_back();
-            catalogue.ctrl_z_dropped = dropped = true;
-        }
-        if (std::size_t lines = drop_trailing_blank_lines(content)) {
-            catalogue.blank_lines_dropped += lines;
-            dropped = true;
-        }
-    }
-    if (content.empty()) {
-        why = "it is empty";
-        return false;
-    }
-    if (std::all_of(content.begin(), content.end(), is_blank)) {
-        why = "it holds only blank lines";
-        return false;
-    }
-    // A CR LF copy whose last line feed was lost.
-    if (content.back() == '\r') {
-        content.push_back('\n');
-        catalogue.line_end_added = true;
-    }
-    // One record without its line feed.
-    if (content.size() == line_end_column && content.find('\n') == std::string::npos) {
-        content.push_back('\n');
-        catalogue.line_end_added = true;
-    }
+    add_lost_first_line_end(content, catalogue);
     if (content.size() < record_length) {
         why = "it holds " + std::to_string(content.size()) +
               " bytes, not one whole record of the catalogue (204 columns and a line feed)";
@@ -163,17 +185,8 @@ bool prepare_catalogue(std::string content, const next_step_names &names,
         why = "its records are not all sound (stars-probe check on the file tells the same)";
         return false;
     }
-    if (layout == record_layout::crlf) {
-        std::size_t records = content.size() / crlf_record_length;
-        catalogue.bytes.reserve(records * record_length);
-        for (std::size_t i = 0; i < records; ++i) {
-            catalogue.bytes.append(content, i * crlf_record_length, line_end_column);
-            catalogue.bytes.push_back('\n');
-        }
-        catalogue.crlf_rewritten = true;
-    } else {
-        catalogue.bytes = std::move(content);
-    }
+    catalogue.crlf_rewritten = layout == record_layout::crlf;
+    catalogue.bytes = catalogue.crlf_rewritten ? with_line_feeds(content) : std::move(content);
     return true;
 }
 

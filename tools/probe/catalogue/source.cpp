@@ -92,24 +92,39 @@ private:
     bool member_ended_ = false;
 };
 
-} // namespace
+// Where the bytes read go: into the content as they are, or through a
+// gzip stream when the source is gzip data.
+class content_sink {
+public:
+    explicit content_sink(bool gzip_source) : gzip_source_(gzip_source) {}
 
-bool read_source(const std::string &source, source_content &content, std::string &why,
-                 const read_progress &progress) {
-    byte_source input;
-    if (!input.open(source, why)) {
-        return false;
+    bool take(const char *bytes, std::size_t size, source_content &content, std::string &why) {
+        if (!gzip_source_) {
+            if (content.bytes.size() + size > largest_content) {
+                why = too_large();
+                return false;
+            }
+            content.bytes.append(bytes, size);
+            return true;
+        }
+        return gzip_.feed(bytes, size, content.bytes, why);
     }
-    content.source_size = input.size();
-    std::vector<char> buffer(chunk);
-    // The first two bytes say whether the source is gzip data.
-    std::string head;
-    std::string read_error;
-    bool at_end = false;
+
+    // Whether a gzip source's stream came to its end.
+    bool whole() const { return !gzip_source_ || gzip_.finished(); }
+
+private:
+    bool gzip_source_;
+    gzip_stream gzip_;
+};
+
+// The first two bytes of `input` at least, which say whether the source is
+// gzip data; `at_end` when the source ends within them.
+bool read_head(byte_source &input, std::vector<char> &buffer, std::string &head, bool &at_end,
+               std::string &why) {
     while (head.size() < 2) {
-        std::ptrdiff_t n = input.read(buffer.data(), buffer.size(), read_error);
+        std::ptrdiff_t n = input.read(buffer.data(), buffer.size(), why);
         if (n < 0) {
-            why = read_error;
             return false;
         }
         if (n == 0) {
@@ -118,50 +133,35 @@ bool read_source(const std::string &source, source_content &content, std::string
         }
         head.append(buffer.data(), static_cast<std::size_t>(n));
     }
-    content.source_bytes = head.size();
-    const bool gzip_source = has_gzip_magic(head.data(), head.size());
-    content.gzip_layers = gzip_source ? 1 : 0;
-    gzip_stream gzip;
-    auto take = [&](const char *bytes, std::size_t size) {
-        if (!gzip_source) {
-            if (content.bytes.size() + size > largest_content) {
-                why = too_large();
-                return false;
-            }
-            content.bytes.append(bytes, size);
-            return true;
-        }
-        return gzip.feed(bytes, size, content.bytes, why);
-    };
-    if (!take(head.data(), head.size())) {
-        return false;
-    }
-    while (!at_end) {
+    return true;
+}
+
+// The rest of `input` into `sink`, with the progress told before each read.
+bool read_rest(byte_source &input, std::vector<char> &buffer, content_sink &sink,
+               source_content &content, std::string &why, const read_progress &progress) {
+    for (;;) {
         if (progress) {
             progress(content);
         }
+        std::string read_error;
         std::ptrdiff_t n = input.read(buffer.data(), buffer.size(), read_error);
         if (n < 0) {
             why = read_error;
             return false;
         }
         if (n == 0) {
-            break;
+            return true;
         }
         content.source_bytes += static_cast<std::uint64_t>(n);
-        if (!take(buffer.data(), static_cast<std::size_t>(n))) {
+        if (!sink.take(buffer.data(), static_cast<std::size_t>(n), content, why)) {
             return false;
         }
     }
-    if (progress) {
-        progress(content);
-    }
-    if (gzip_source && !gzip.finished()) {
-        why = "its gzip stream is cut short (the download may be incomplete)";
-        return false;
-    }
-    // gzip data inside: taken off layer by layer until something else
-    // appears.
+}
+
+// gzip data inside the content: taken off layer by layer until something
+// else appears.
+bool take_inner_gzip_layers(source_content &content, std::string &why) {
     while (has_gzip_magic(content.bytes.data(), content.bytes.size())) {
         if (content.gzip_layers == deepest_gzip) {
             break; // what it holds then is told as gzip data
@@ -180,6 +180,41 @@ bool read_source(const std::string &source, source_content &content, std::string
         content.bytes = std::move(inner);
     }
     return true;
+}
+
+} // namespace
+
+bool read_source(const std::string &source, source_content &content, std::string &why,
+                 const read_progress &progress) {
+    byte_source input;
+    if (!input.open(source, why)) {
+        return false;
+    }
+    content.source_size = input.size();
+    std::vector<char> buffer(chunk);
+    std::string head;
+    bool at_end = false;
+    if (!read_head(input, buffer, head, at_end, why)) {
+        return false;
+    }
+    content.source_bytes = head.size();
+    const bool gzip_source = has_gzip_magic(head.data(), head.size());
+    content.gzip_layers = gzip_source ? 1 : 0;
+    content_sink sink(gzip_source);
+    if (!sink.take(head.data(), head.size(), content, why)) {
+        return false;
+    }
+    if (!at_end && !read_rest(input, buffer, sink, content, why, progress)) {
+        return false;
+    }
+    if (progress) {
+        progress(content);
+    }
+    if (!sink.whole()) {
+        why = "its gzip stream is cut short (the download may be incomplete)";
+        return false;
+    }
+    return take_inner_gzip_layers(content, why);
 }
 
 } // namespace stars_probe

@@ -237,65 +237,36 @@ void write_caption(std::ostream &out, const chart_settings &settings,
         << " stars drawn, " << svg_text(limit) << "</text>\n";
 }
 
-} // namespace
+using star_list = std::vector<const orvane_star *>;
 
-chart_point hammer_aitoff(double ra_degrees, double dec_degrees) {
-    // Longitude from the centre at 12 h, positive to the west (lower right
-    // ascension), so that right ascension grows to the left.
-    double longitude = (180.0 - ra_degrees) * degree;
-    double latitude = dec_degrees * degree;
-    double half = longitude / 2.0;
-    double scale = std::sqrt(1.0 + std::cos(latitude) * std::cos(half));
-    return {2.0 * sqrt2 * std::cos(latitude) * std::sin(half) / scale,
-            sqrt2 * std::sin(latitude) / scale};
-}
-
-chart_contents write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
-                               const chart_settings &settings) {
-    std::vector<const orvane_star *> known;
+// The stars of known magnitude, brightest first, so that the default limit
+// is the magnitude of the first star that would be one too many.
+star_list known_brightest_first(std::span<const orvane_star> stars) {
+    star_list known;
     for (const orvane_star &star : stars) {
         if (star.magnitude != stars_sao::unknown_magnitude && std::isfinite(star.magnitude)) {
             known.push_back(&star);
         }
     }
-    // Brightest first, so that the default limit is the magnitude of the
-    // first star that would be one too many.
     std::stable_sort(known.begin(), known.end(), [](const orvane_star *a, const orvane_star *b) {
         return a->magnitude < b->magnitude;
     });
-    chart_contents contents;
-    contents.known = known.size();
+    return known;
+}
+
+// The limit the chart draws to: the one asked for, or the magnitude that
+// keeps the stars drawn within readable_stars, or none (+infinity).
+double magnitude_limit(const star_list &known, const chart_settings &settings) {
     if (settings.magnitude_limit) {
-        contents.limit = *settings.magnitude_limit;
-    } else if (known.size() > readable_stars) {
-        contents.limit = known[readable_stars]->magnitude;
-    } else {
-        contents.limit = INFINITY;
+        return *settings.magnitude_limit;
     }
-    std::vector<const orvane_star *> shown;
-    for (const orvane_star *star : known) {
-        if (star->magnitude < contents.limit) {
-            shown.push_back(star);
-        }
-    }
-    contents.drawn = shown.size();
-    double brightest = shown.empty() ? 0.0 : shown.front()->magnitude;
-    double faintest = shown.empty() ? 0.0 : shown.back()->magnitude;
-    disc_scale scale(brightest, std::isfinite(contents.limit) ? contents.limit : faintest,
-                     shown.size());
+    return known.size() > readable_stars ? known[readable_stars]->magnitude : INFINITY;
+}
 
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << page_width << "\" height=\""
-        << page_height << "\" viewBox=\"0 0 " << page_width << ' ' << page_height << "\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#05070d\"/>\n";
-    write_caption(out, settings, contents);
-    out << "<ellipse id=\"sky\" cx=\"" << sky_cx << "\" cy=\"" << sky_cy << "\" rx=\"" << sky_rx
-        << "\" ry=\"" << sky_ry << "\" fill=\"#0b1020\" stroke=\"#5a6a8a\" stroke-width=\"2\"/>\n";
-    write_grid(out);
-
-    // Faint stars first, a whole magnitude at a time, so that bright ones are
-    // drawn over them; within a magnitude one group per class keeps each
-    // disc's markup short.
+// The stars as discs.  Faint stars first, a whole magnitude at a time, so
+// that bright ones are drawn over them; within a magnitude one group per
+// class keeps each disc's markup short.
+void write_stars(std::ostream &out, star_list shown, const disc_scale &scale) {
     auto group_of = [](const orvane_star *star) { return class_group(star->spectral_class); };
     std::stable_sort(shown.begin(), shown.end(), [&](const orvane_star *a, const orvane_star *b) {
         double faint_a = std::floor(a->magnitude), faint_b = std::floor(b->magnitude);
@@ -319,6 +290,48 @@ chart_contents write_sky_chart(std::ostream &out, std::span<const orvane_star> s
             << number(scale.radius(star->magnitude), 2) << "\"/>\n";
     }
     out << (group_open ? "</g>\n" : "") << "</g>\n";
+}
+
+} // namespace
+
+chart_point hammer_aitoff(double ra_degrees, double dec_degrees) {
+    // Longitude from the centre at 12 h, positive to the west (lower right
+    // ascension), so that right ascension grows to the left.
+    double longitude = (180.0 - ra_degrees) * degree;
+    double latitude = dec_degrees * degree;
+    double half = longitude / 2.0;
+    double scale = std::sqrt(1.0 + std::cos(latitude) * std::cos(half));
+    return {2.0 * sqrt2 * std::cos(latitude) * std::sin(half) / scale,
+            sqrt2 * std::sin(latitude) / scale};
+}
+
+chart_contents write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
+                               const chart_settings &settings) {
+    star_list known = known_brightest_first(stars);
+    chart_contents contents;
+    contents.known = known.size();
+    contents.limit = magnitude_limit(known, settings);
+    star_list shown;
+    for (const orvane_star *star : known) {
+        if (star->magnitude < contents.limit) {
+            shown.push_back(star);
+        }
+    }
+    contents.drawn = shown.size();
+    double brightest = shown.empty() ? 0.0 : shown.front()->magnitude;
+    double faintest = shown.empty() ? 0.0 : shown.back()->magnitude;
+    disc_scale scale(brightest, std::isfinite(contents.limit) ? contents.limit : faintest,
+                     shown.size());
+
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << page_width << "\" height=\""
+        << page_height << "\" viewBox=\"0 0 " << page_width << ' ' << page_height << "\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#05070d\"/>\n";
+    write_caption(out, settings, contents);
+    out << "<ellipse id=\"sky\" cx=\"" << sky_cx << "\" cy=\"" << sky_cy << "\" rx=\"" << sky_rx
+        << "\" ry=\"" << sky_ry << "\" fill=\"#0b1020\" stroke=\"#5a6a8a\" stroke-width=\"2\"/>\n";
+    write_grid(out);
+    write_stars(out, shown, scale);
     write_grid_labels(out);
     write_legend(out, scale, brightest, shown.empty() ? brightest - 1 : faintest);
     out << "</svg>\n";

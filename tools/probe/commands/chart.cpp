@@ -10,8 +10,8 @@
 
 #include "chart/sky_chart.hpp"
 #include "command_line/options.hpp"
-#include "commands/catalogue_place.hpp"
-#include "commands/module_call.hpp"
+#include "commands/shared/catalogue_place.hpp"
+#include "commands/shared/module_call.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {

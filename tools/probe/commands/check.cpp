@@ -9,8 +9,8 @@
 
 #include "catalogue/check.hpp"
 #include "command_line/options.hpp"
-#include "commands/catalogue_place.hpp"
-#include "commands/findings_listing.hpp"
+#include "commands/shared/catalogue_place.hpp"
+#include "commands/shared/findings_listing.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {

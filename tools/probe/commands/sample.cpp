@@ -7,7 +7,7 @@
 
 #include "catalogue_writer.hpp"
 #include "command_line/options.hpp"
-#include "commands/catalogue_place.hpp"
+#include "commands/shared/catalogue_place.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {

@@ -15,9 +15,9 @@
 #include "catalogue/check.hpp"
 #include "catalogue/spectral_classes.hpp"
 #include "command_line/options.hpp"
-#include "commands/catalogue_place.hpp"
-#include "commands/exact_number.hpp"
-#include "commands/module_call.hpp"
+#include "commands/shared/catalogue_place.hpp"
+#include "commands/shared/exact_number.hpp"
+#include "commands/shared/module_call.hpp"
 #include "platform/system.hpp"
 #include "sao_layout.hpp"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A check's findings listed kind by kind.
 
-#include "commands/findings_listing.hpp"
+#include "commands/shared/findings_listing.hpp"
 
 #include <vector>
 

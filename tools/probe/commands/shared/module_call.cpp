@@ -2,14 +2,14 @@
 // The module's call for the commands that show its table, and why a table
 // did not come.
 
-#include "commands/module_call.hpp"
+#include "commands/shared/module_call.hpp"
 
 #include <cstdio>
 #include <string>
 
 #include "catalogue/check.hpp"
 #include "command_line/exit_status.hpp"
-#include "commands/catalogue_place.hpp"
+#include "commands/shared/catalogue_place.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {

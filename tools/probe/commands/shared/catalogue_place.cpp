@@ -2,7 +2,7 @@
 // DIR/SAO, the names a downloaded catalogue has instead, and the one-line
 // failures about them.
 
-#include "commands/catalogue_place.hpp"
+#include "commands/shared/catalogue_place.hpp"
 
 #include <algorithm>
 #include <cctype>
