@@ -9,7 +9,7 @@
 //
 // 1. Calls that every glibc has under an old version as well are bound to
 //    that version.  The linker renames every reference to such a function F
-//    to __wrap_F (--wrap=F, tools/probe/CMakeLists.txt), also those in the
+//    to __wrap_F (--wrap=F, CMakeLists.txt beside this file), also those in the
 //    static C++ runtime and libgcc; __wrap_F below calls F at its old
 //    version, bound with .symver:
 //      __libc_start_main  (crt1.o's call; GLIBC_2.34 since glibc 2.34)
