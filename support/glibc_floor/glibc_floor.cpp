@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
-// stars-probe on Linux runs wherever the module loads: with glibc 2.17 and
-// later.  The program is built against a newer glibc, whose headers, start
-// files and libraries make it ask for symbol versions that older systems
-// lack, and their loader refuses to start a program that asks for one.  The
-// C++ runtime and libgcc are linked in (-static-libstdc++ -static-libgcc),
-// and so is zlib; what they and the program take from glibc is brought down
-// to versions that glibc 2.17 has, in three ways.
+// The glibc floor: a program that links it runs wherever the module loads,
+// with glibc 2.17 and later (stars-probe, and the tests' program that
+// throws through it).  The program is built against a newer glibc, whose
+// headers, start files and libraries make it ask for symbol versions that
+// older systems lack, and their loader refuses to start a program that asks
+// for one.  The C++ runtime and libgcc are linked in (-static-libstdc++
+// -static-libgcc, from the library's link options), as are any other
+// libraries the program links statically (zlib in stars-probe); what they
+// and the program take from glibc is brought down to versions that glibc
+// 2.17 has, in three ways.
 //
 // 1. Calls that every glibc has under an old version as well are bound to
 //    that version.  The linker renames every reference to such a function F
-//    to __wrap_F (--wrap=F, tools/probe/CMakeLists.txt), also those in the
-//    static C++ runtime and libgcc; __wrap_F below calls F at its old
-//    version, bound with .symver:
+//    to __wrap_F (--wrap=F, among the link options in the CMakeLists.txt
+//    beside this file), also those in the static C++ runtime and libgcc;
+//    __wrap_F below calls F at its old version, bound with .symver:
 //      __libc_start_main  (crt1.o's call; GLIBC_2.34 since glibc 2.34)
 //      dlopen, dlsym, dlclose, dlerror  (moved from libdl into libc, 2.34)
 //      pthread_once, the thread keys, the read-write locks (used by
@@ -52,10 +55,11 @@
 //    calls a given initialisation function instead of its own, so the
 //    constructors run once on either.
 //
-// tests/check_glibc_versions.cmake, run on stars-probe as on the module,
-// fails the build's tests when anything imports a newer version again.
-// Not in the sanitizer builds, whose run-time libraries come first and are
-// never shipped; there stars-probe links the C++ runtime and zlib as usual.
+// tests/check_glibc_versions.cmake, run on stars-probe and on the tests'
+// program as on the module, fails the build's tests when anything imports
+// a newer version again.  Not in the sanitizer builds, whose run-time
+// libraries come first and are never shipped; there stars-probe links the
+// C++ runtime and zlib as usual.
 
 // The definitions of stat and the rest below are the functions of those
 // names themselves: without this, the headers of a build with 64-bit
@@ -78,20 +82,21 @@
 #include <cstddef>
 
 #if defined(__x86_64__)
-#define STARS_PROBE_GLIBC_OLDEST "GLIBC_2.2.5"
-#define STARS_PROBE_GLIBC_2_1 "GLIBC_2.2.5"
+#define SAO_GLIBC_FLOOR_OLDEST "GLIBC_2.2.5"
+#define SAO_GLIBC_FLOOR_2_1 "GLIBC_2.2.5"
 #elif defined(__i386__)
-#define STARS_PROBE_GLIBC_OLDEST "GLIBC_2.0"
-#define STARS_PROBE_GLIBC_2_1 "GLIBC_2.1"
+#define SAO_GLIBC_FLOOR_OLDEST "GLIBC_2.0"
+#define SAO_GLIBC_FLOOR_2_1 "GLIBC_2.1"
 #else
-#error "stars-probe is built for x86 Linux only"
+#error "the glibc floor is for x86 Linux only"
 #endif
 
 // A reference, from this file, to symbol at version, under the name local.
-#define STARS_PROBE_BIND(local, symbol, version) __asm__(".symver " #local ", " #symbol "@" version)
+#define SAO_GLIBC_FLOOR_BIND(local, symbol, version)                                               \
+    __asm__(".symver " #local ", " #symbol "@" version)
 
 // What this file defines for the program alone.
-#define STARS_PROBE_LOCAL __attribute__((visibility("hidden")))
+#define SAO_GLIBC_FLOOR_LOCAL __attribute__((visibility("hidden")))
 
 // ---- 1. Old versions of functions that every glibc has --------------------
 
@@ -99,54 +104,48 @@ extern "C" {
 
 using main_function = int (*)(int, char **, char **);
 
-int stars_probe_old_libc_start_main(main_function main, int argc, char **argv, main_function init,
-                                    void (*fini)(), void (*rtld_fini)(), void *stack_end);
-STARS_PROBE_BIND(stars_probe_old_libc_start_main, __libc_start_main, STARS_PROBE_GLIBC_OLDEST);
+int floor_old_libc_start_main(main_function main, int argc, char **argv, main_function init,
+                              void (*fini)(), void (*rtld_fini)(), void *stack_end);
+SAO_GLIBC_FLOOR_BIND(floor_old_libc_start_main, __libc_start_main, SAO_GLIBC_FLOOR_OLDEST);
 
-void *stars_probe_old_dlopen(const char *file, int mode) noexcept;
-void *stars_probe_old_dlsym(void *handle, const char *name) noexcept;
-int stars_probe_old_dlclose(void *handle) noexcept;
-char *stars_probe_old_dlerror() noexcept;
-STARS_PROBE_BIND(stars_probe_old_dlopen, dlopen, STARS_PROBE_GLIBC_2_1);
-STARS_PROBE_BIND(stars_probe_old_dlsym, dlsym, STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_dlclose, dlclose, STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_dlerror, dlerror, STARS_PROBE_GLIBC_OLDEST);
+void *floor_old_dlopen(const char *file, int mode) noexcept;
+void *floor_old_dlsym(void *handle, const char *name) noexcept;
+int floor_old_dlclose(void *handle) noexcept;
+char *floor_old_dlerror() noexcept;
+SAO_GLIBC_FLOOR_BIND(floor_old_dlopen, dlopen, SAO_GLIBC_FLOOR_2_1);
+SAO_GLIBC_FLOOR_BIND(floor_old_dlsym, dlsym, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_dlclose, dlclose, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_dlerror, dlerror, SAO_GLIBC_FLOOR_OLDEST);
 
-int stars_probe_old_pthread_once(pthread_once_t *once, void (*routine)());
-int stars_probe_old_pthread_key_create(pthread_key_t *key, void (*destructor)(void *)) noexcept;
-int stars_probe_old_internal_key_create(pthread_key_t *key, void (*destructor)(void *)) noexcept;
-int stars_probe_old_pthread_key_delete(pthread_key_t key) noexcept;
-void *stars_probe_old_pthread_getspecific(pthread_key_t key) noexcept;
-int stars_probe_old_pthread_setspecific(pthread_key_t key, const void *value) noexcept;
-int stars_probe_old_pthread_rwlock_rdlock(pthread_rwlock_t *lock) noexcept;
-int stars_probe_old_pthread_rwlock_wrlock(pthread_rwlock_t *lock) noexcept;
-int stars_probe_old_pthread_rwlock_unlock(pthread_rwlock_t *lock) noexcept;
-STARS_PROBE_BIND(stars_probe_old_pthread_once, pthread_once, STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_pthread_key_create, pthread_key_create, STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_internal_key_create, __pthread_key_create,
-                 STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_pthread_key_delete, pthread_key_delete, STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_pthread_getspecific, pthread_getspecific,
-                 STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_pthread_setspecific, pthread_setspecific,
-                 STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_pthread_rwlock_rdlock, pthread_rwlock_rdlock,
-                 STARS_PROBE_GLIBC_2_1);
-STARS_PROBE_BIND(stars_probe_old_pthread_rwlock_wrlock, pthread_rwlock_wrlock,
-                 STARS_PROBE_GLIBC_2_1);
-STARS_PROBE_BIND(stars_probe_old_pthread_rwlock_unlock, pthread_rwlock_unlock,
-                 STARS_PROBE_GLIBC_2_1);
+int floor_old_pthread_once(pthread_once_t *once, void (*routine)());
+int floor_old_pthread_key_create(pthread_key_t *key, void (*destructor)(void *)) noexcept;
+int floor_old_internal_key_create(pthread_key_t *key, void (*destructor)(void *)) noexcept;
+int floor_old_pthread_key_delete(pthread_key_t key) noexcept;
+void *floor_old_pthread_getspecific(pthread_key_t key) noexcept;
+int floor_old_pthread_setspecific(pthread_key_t key, const void *value) noexcept;
+int floor_old_pthread_rwlock_rdlock(pthread_rwlock_t *lock) noexcept;
+int floor_old_pthread_rwlock_wrlock(pthread_rwlock_t *lock) noexcept;
+int floor_old_pthread_rwlock_unlock(pthread_rwlock_t *lock) noexcept;
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_once, pthread_once, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_key_create, pthread_key_create, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_internal_key_create, __pthread_key_create, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_key_delete, pthread_key_delete, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_getspecific, pthread_getspecific, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_setspecific, pthread_setspecific, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_rwlock_rdlock, pthread_rwlock_rdlock, SAO_GLIBC_FLOOR_2_1);
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_rwlock_wrlock, pthread_rwlock_wrlock, SAO_GLIBC_FLOOR_2_1);
+SAO_GLIBC_FLOOR_BIND(floor_old_pthread_rwlock_unlock, pthread_rwlock_unlock, SAO_GLIBC_FLOOR_2_1);
 
-double stars_probe_old_log(double x) noexcept;
-double stars_probe_old_pow(double x, double y) noexcept;
-STARS_PROBE_BIND(stars_probe_old_log, log, STARS_PROBE_GLIBC_OLDEST);
-STARS_PROBE_BIND(stars_probe_old_pow, pow, STARS_PROBE_GLIBC_OLDEST);
+double floor_old_log(double x) noexcept;
+double floor_old_pow(double x, double y) noexcept;
+SAO_GLIBC_FLOOR_BIND(floor_old_log, log, SAO_GLIBC_FLOOR_OLDEST);
+SAO_GLIBC_FLOOR_BIND(floor_old_pow, pow, SAO_GLIBC_FLOOR_OLDEST);
 
 // The start files that the linker puts around every program: _init in
 // crti.o, the bounds of .init_array from the linker's script.
 void _init();
-extern void (*const __init_array_start[])(int, char **, char **) STARS_PROBE_LOCAL;
-extern void (*const __init_array_end[])(int, char **, char **) STARS_PROBE_LOCAL;
+extern void (*const __init_array_start[])(int, char **, char **) SAO_GLIBC_FLOOR_LOCAL;
+extern void (*const __init_array_end[])(int, char **, char **) SAO_GLIBC_FLOOR_LOCAL;
 
 } // extern "C"
 
@@ -170,61 +169,62 @@ extern "C" {
 
 // crt1.o passes init and fini as null; fini stays null, as it was for every
 // dynamically linked program: the loader runs the program's destructors.
-STARS_PROBE_LOCAL int __wrap___libc_start_main(main_function main, int argc, char **argv,
-                                               main_function, void (*fini)(), void (*rtld_fini)(),
-                                               void *stack_end) {
-    return stars_probe_old_libc_start_main(main, argc, argv, run_constructors, fini, rtld_fini,
-                                           stack_end);
+SAO_GLIBC_FLOOR_LOCAL int __wrap___libc_start_main(main_function main, int argc, char **argv,
+                                                   main_function, void (*fini)(),
+                                                   void (*rtld_fini)(), void *stack_end) {
+    return floor_old_libc_start_main(main, argc, argv, run_constructors, fini, rtld_fini,
+                                     stack_end);
 }
 
-STARS_PROBE_LOCAL void *__wrap_dlopen(const char *file, int mode) noexcept {
-    return stars_probe_old_dlopen(file, mode);
+SAO_GLIBC_FLOOR_LOCAL void *__wrap_dlopen(const char *file, int mode) noexcept {
+    return floor_old_dlopen(file, mode);
 }
-STARS_PROBE_LOCAL void *__wrap_dlsym(void *handle, const char *name) noexcept {
-    return stars_probe_old_dlsym(handle, name);
+SAO_GLIBC_FLOOR_LOCAL void *__wrap_dlsym(void *handle, const char *name) noexcept {
+    return floor_old_dlsym(handle, name);
 }
-STARS_PROBE_LOCAL int __wrap_dlclose(void *handle) noexcept {
-    return stars_probe_old_dlclose(handle);
+SAO_GLIBC_FLOOR_LOCAL int __wrap_dlclose(void *handle) noexcept {
+    return floor_old_dlclose(handle);
 }
-STARS_PROBE_LOCAL char *__wrap_dlerror() noexcept {
-    return stars_probe_old_dlerror();
-}
-
-STARS_PROBE_LOCAL int __wrap_pthread_once(pthread_once_t *once, void (*routine)()) {
-    return stars_probe_old_pthread_once(once, routine);
-}
-STARS_PROBE_LOCAL int __wrap_pthread_key_create(pthread_key_t *key,
-                                                void (*destructor)(void *)) noexcept {
-    return stars_probe_old_pthread_key_create(key, destructor);
-}
-STARS_PROBE_LOCAL int __wrap___pthread_key_create(pthread_key_t *key,
-                                                  void (*destructor)(void *)) noexcept {
-    return stars_probe_old_internal_key_create(key, destructor);
-}
-STARS_PROBE_LOCAL int __wrap_pthread_key_delete(pthread_key_t key) noexcept {
-    return stars_probe_old_pthread_key_delete(key);
-}
-STARS_PROBE_LOCAL void *__wrap_pthread_getspecific(pthread_key_t key) noexcept {
-    return stars_probe_old_pthread_getspecific(key);
-}
-STARS_PROBE_LOCAL int __wrap_pthread_setspecific(pthread_key_t key, const void *value) noexcept {
-    return stars_probe_old_pthread_setspecific(key, value);
-}
-STARS_PROBE_LOCAL int __wrap_pthread_rwlock_rdlock(pthread_rwlock_t *lock) noexcept {
-    return stars_probe_old_pthread_rwlock_rdlock(lock);
-}
-STARS_PROBE_LOCAL int __wrap_pthread_rwlock_wrlock(pthread_rwlock_t *lock) noexcept {
-    return stars_probe_old_pthread_rwlock_wrlock(lock);
-}
-STARS_PROBE_LOCAL int __wrap_pthread_rwlock_unlock(pthread_rwlock_t *lock) noexcept {
-    return stars_probe_old_pthread_rwlock_unlock(lock);
+SAO_GLIBC_FLOOR_LOCAL char *__wrap_dlerror() noexcept {
+    return floor_old_dlerror();
 }
 
-STARS_PROBE_LOCAL double __wrap_log(double x) noexcept {
-    return stars_probe_old_log(x);
+SAO_GLIBC_FLOOR_LOCAL int __wrap_pthread_once(pthread_once_t *once, void (*routine)()) {
+    return floor_old_pthread_once(once, routine);
 }
-STARS_PROBE_LOCAL double __wrap_pow(double x, double y) noexcept {
-    return stars_probe_old_pow(x, y);
+SAO_GLIBC_FLOOR_LOCAL int __wrap_pthread_key_create(pthread_key_t *key,
+                                                    void (*destructor)(void *)) noexcept {
+    return floor_old_pthread_key_create(key, destructor);
+}
+SAO_GLIBC_FLOOR_LOCAL int __wrap___pthread_key_create(pthread_key_t *key,
+                                                      void (*destructor)(void *)) noexcept {
+    return floor_old_internal_key_create(key, destructor);
+}
+SAO_GLIBC_FLOOR_LOCAL int __wrap_pthread_key_delete(pthread_key_t key) noexcept {
+    return floor_old_pthread_key_delete(key);
+}
+SAO_GLIBC_FLOOR_LOCAL void *__wrap_pthread_getspecific(pthread_key_t key) noexcept {
+    return floor_old_pthread_getspecific(key);
+}
+SAO_GLIBC_FLOOR_LOCAL int __wrap_pthread_setspecific(pthread_key_t key,
+                                                     const void *value) noexcept {
+    return floor_old_pthread_setspecific(key, value);
+}
+SAO_GLIBC_FLOOR_LOCAL int __wrap_pthread_rwlock_rdlock(pthread_rwlock_t *lock) noexcept {
+    return floor_old_pthread_rwlock_rdlock(lock);
+}
+SAO_GLIBC_FLOOR_LOCAL int __wrap_pthread_rwlock_wrlock(pthread_rwlock_t *lock) noexcept {
+    return floor_old_pthread_rwlock_wrlock(lock);
+}
+SAO_GLIBC_FLOOR_LOCAL int __wrap_pthread_rwlock_unlock(pthread_rwlock_t *lock) noexcept {
+    return floor_old_pthread_rwlock_unlock(lock);
+}
+
+SAO_GLIBC_FLOOR_LOCAL double __wrap_log(double x) noexcept {
+    return floor_old_log(x);
+}
+SAO_GLIBC_FLOOR_LOCAL double __wrap_pow(double x, double y) noexcept {
+    return floor_old_pow(x, y);
 }
 
 } // extern "C"
@@ -255,15 +255,15 @@ int status_of(int descriptor, void *status) noexcept {
 
 extern "C" {
 
-STARS_PROBE_LOCAL int stat64(const char *__restrict path,
-                             struct stat64 *__restrict status) noexcept {
+SAO_GLIBC_FLOOR_LOCAL int stat64(const char *__restrict path,
+                                 struct stat64 *__restrict status) noexcept {
     return status_at(path, status, 0);
 }
-STARS_PROBE_LOCAL int lstat64(const char *__restrict path,
-                              struct stat64 *__restrict status) noexcept {
+SAO_GLIBC_FLOOR_LOCAL int lstat64(const char *__restrict path,
+                                  struct stat64 *__restrict status) noexcept {
     return status_at(path, status, AT_SYMLINK_NOFOLLOW);
 }
-STARS_PROBE_LOCAL int fstat64(int descriptor, struct stat64 *status) noexcept {
+SAO_GLIBC_FLOOR_LOCAL int fstat64(int descriptor, struct stat64 *status) noexcept {
     return status_of(descriptor, status);
 }
 
@@ -272,18 +272,20 @@ STARS_PROBE_LOCAL int fstat64(int descriptor, struct stat64 *status) noexcept {
 // lstat by these names.  (The 32-bit struct stat of i386 is another layout,
 // and nothing in the program uses it.)
 static_assert(sizeof(struct stat) == sizeof(struct stat64), "one layout on x86-64");
-STARS_PROBE_LOCAL int stat(const char *__restrict path, struct stat *__restrict status) noexcept {
+SAO_GLIBC_FLOOR_LOCAL int stat(const char *__restrict path,
+                               struct stat *__restrict status) noexcept {
     return status_at(path, status, 0);
 }
-STARS_PROBE_LOCAL int lstat(const char *__restrict path, struct stat *__restrict status) noexcept {
+SAO_GLIBC_FLOOR_LOCAL int lstat(const char *__restrict path,
+                                struct stat *__restrict status) noexcept {
     return status_at(path, status, AT_SYMLINK_NOFOLLOW);
 }
-STARS_PROBE_LOCAL int fstat(int descriptor, struct stat *status) noexcept {
+SAO_GLIBC_FLOOR_LOCAL int fstat(int descriptor, struct stat *status) noexcept {
     return status_of(descriptor, status);
 }
 #endif
 
-STARS_PROBE_LOCAL char __libc_single_threaded = 0;
+SAO_GLIBC_FLOOR_LOCAL char __libc_single_threaded = 0;
 
 } // extern "C"
 
@@ -353,14 +355,14 @@ int search_object(dl_phdr_info *object, std::size_t, void *data) noexcept {
 
 extern "C" {
 
-STARS_PROBE_LOCAL int _dl_find_object(void *address, dl_find_object *result) noexcept {
+SAO_GLIBC_FLOOR_LOCAL int _dl_find_object(void *address, dl_find_object *result) noexcept {
     object_search search{reinterpret_cast<ElfW(Addr)>(address), result, false};
     dl_iterate_phdr(search_object, &search);
     return search.found ? 0 : -1;
 }
 
 // glibc's getentropy: at most 256 bytes, all of them or an error.
-STARS_PROBE_LOCAL int getentropy(void *buffer, std::size_t length) {
+SAO_GLIBC_FLOOR_LOCAL int getentropy(void *buffer, std::size_t length) {
     if (length > 256) {
         errno = EIO;
         return -1;
@@ -383,7 +385,7 @@ STARS_PROBE_LOCAL int getentropy(void *buffer, std::size_t length) {
 // arc4random cannot fail: where the kernel has no getrandom (before Linux
 // 3.17), /dev/urandom; where neither gives bytes, the program stops, as
 // glibc's does.
-STARS_PROBE_LOCAL uint32_t arc4random() noexcept {
+SAO_GLIBC_FLOOR_LOCAL uint32_t arc4random() noexcept {
     uint32_t value = 0;
     if (getentropy(&value, sizeof value) == 0) {
         return value;
