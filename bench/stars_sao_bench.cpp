@@ -48,7 +48,7 @@ constexpr const char *baseline_module_path = STARS_SAO_BASELINE_MODULE_PATH;
 constexpr const char *avx2_module_path = STARS_SAO_AVX2_MODULE_PATH;
 
 struct bench_catalogue {
-    sao_catalogue::scratch_directory directory;
+    sao_scratch::scratch_directory directory;
     std::string prefix = directory.prefix();
     std::string file = directory.catalogue().string();
 };
@@ -56,7 +56,7 @@ struct bench_catalogue {
 // The most heap that any module call held beyond its table.
 std::size_t heap_beyond_table = 0;
 
-double metered_call(const stars_host::stars_module &module, const std::string &directory) {
+double metered_call(const sao_host::stars_module &module, const std::string &directory) {
     sao_bench::heap_meter_reset();
     const double ms = sao_bench::timed_module_call(module, directory);
     const std::size_t peak = sao_bench::heap_meter_peak();
@@ -169,9 +169,9 @@ int main(int argc, char **argv) {
     sao_bench::write_cached_catalogue(blank_padded.file, sao_bench::catalogue_form::blank_padded);
     sao_bench::write_cached_catalogue(odd_forms.file, sao_bench::catalogue_form::odd_forms);
 
-    stars_host::stars_module module;
-    stars_host::stars_module baseline;
-    stars_host::stars_module avx2;
+    sao_host::stars_module module;
+    sao_host::stars_module baseline;
+    sao_host::stars_module avx2;
     std::string error;
     if (!module.load(module_path, error) || !baseline.load(baseline_module_path, error) ||
         !avx2.load(avx2_module_path, error)) {
@@ -180,7 +180,7 @@ int main(int argc, char **argv) {
     }
     sao_bench::reading_floor floor;
 
-    auto call = [](const stars_host::stars_module &of, const bench_catalogue &on) -> timed {
+    auto call = [](const sao_host::stars_module &of, const bench_catalogue &on) -> timed {
         return [&of, &on] { return metered_call(of, on.prefix); };
     };
     auto floor_on = [&floor](const bench_catalogue &on) -> timed {

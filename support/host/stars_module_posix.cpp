@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace stars_host {
+namespace sao_host {
 
 void stars_module::unload() noexcept {
     if (handle_ != nullptr) {
@@ -65,4 +65,4 @@ std::string capture_output(const std::function<void()> &call) {
     return written;
 }
 
-} // namespace stars_host
+} // namespace sao_host

@@ -11,7 +11,7 @@
 
 namespace stars_probe {
 
-using stars_host::stars_module;
+using sao_host::stars_module;
 
 // The module that came with this program: the one in its own directory
 // (a build tree; on Windows an installed prefix too), or else the one where

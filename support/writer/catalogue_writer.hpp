@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sao_catalogue {
+namespace sao_writer {
 
 inline constexpr std::size_t record_length = 205; // 204 columns and a line feed
 
@@ -145,4 +145,4 @@ void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t co
 void write_odd_form_catalogue(const std::filesystem::path &file, std::size_t count,
                               std::uint64_t seed);
 
-} // namespace sao_catalogue
+} // namespace sao_writer

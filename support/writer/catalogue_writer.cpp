@@ -11,7 +11,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace sao_catalogue {
+namespace sao_writer {
 namespace {
 
 constexpr std::size_t line_columns = 204;
@@ -385,4 +385,4 @@ void write_odd_form_catalogue(const std::filesystem::path &file, std::size_t cou
     }
 }
 
-} // namespace sao_catalogue
+} // namespace sao_writer

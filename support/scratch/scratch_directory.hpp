@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace sao_catalogue {
+namespace sao_scratch {
 
 class scratch_directory {
 public:
@@ -28,4 +28,4 @@ private:
 // test makes past MAX_PATH).  Elsewhere, the path as it is.
 std::filesystem::path without_length_limit(const std::filesystem::path &path);
 
-} // namespace sao_catalogue
+} // namespace sao_scratch

@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-namespace sao_catalogue {
+namespace sao_scratch {
 namespace {
 
 #if defined(_WIN32)
@@ -94,4 +94,4 @@ scratch_directory::~scratch_directory() {
 #endif
 }
 
-} // namespace sao_catalogue
+} // namespace sao_scratch

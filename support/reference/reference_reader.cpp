@@ -8,7 +8,7 @@
 
 #include "c_locale_scan.hpp"
 
-namespace sao_catalogue {
+namespace sao_reference {
 namespace {
 
 // Columns first..last (1-based) of the line, blanks past its end, the text
@@ -111,4 +111,4 @@ std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::pa
     return stars;
 }
 
-} // namespace sao_catalogue
+} // namespace sao_reference

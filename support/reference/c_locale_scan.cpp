@@ -7,7 +7,7 @@
 #include <locale.h>
 #include <stdexcept>
 
-namespace sao_catalogue {
+namespace sao_reference {
 namespace {
 
 #if defined(_WIN32)
@@ -87,4 +87,4 @@ std::optional<double> c_scan_double(const std::string &text) {
     return scan_in_c_locale<double>(text, "%lf");
 }
 
-} // namespace sao_catalogue
+} // namespace sao_reference
