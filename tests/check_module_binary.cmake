@@ -77,7 +77,7 @@ endif()
 # multiply-add instruction in the module (x86 FMA, AArch64 fmadd and fmla,
 # ARM VFPv4 vfma; the VFPv3 vmla of armhf rounds its product first, as a
 # separate multiply and add do), but in the vector paths' own functions,
-# which divide by constants with them, exactly (decode/generic/avx2_path.hpp,
+# which divide by constants with them, exactly (decode/generic/vector256_path.hpp,
 # compiled for AVX2 and for AVX-512).
 run_tool(code "${OBJDUMP}" -d --no-show-raw-insn "${MODULE}")
 set(fused_pattern "[\t ](vfn?m(add|sub)[0-9a-z]*|f(n)?m(add|sub)|fml[as]|vfn?m[as])[\t .][^\n]*")

@@ -3,7 +3,7 @@
 // decoder's own: the list of paths in sao_record.cpp names them, and
 // nothing outside the decoder calls one but through that list.
 //
-// decode_table_portable is built for every target (sao_record_portable.cpp)
+// decode_table_portable is built for every target (portable_path.cpp)
 // and is the table decoder of every target but x86.  The x86 paths are
 // built for x86 targets alone: decode_table_baseline (SSE2) runs on every
 // x86 processor the module is built for, decode_table_avx2 only where

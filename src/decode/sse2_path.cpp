@@ -8,8 +8,8 @@
 
 #include "decode/table_decoders.hpp"
 #include "sao_record.hpp"
-#include "decode/generic/sao_record_paths.hpp"
-#include "decode/generic/sao_record_steps.hpp"
+#include "decode/generic/path_data.hpp"
+#include "decode/generic/path_steps.hpp"
 
 namespace stars_sao {
 namespace {

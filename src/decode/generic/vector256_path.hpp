@@ -8,8 +8,8 @@
 //
 // Compiled twice, each copy for its own instruction set and with internal
 // linkage, like everything in generic/: for AVX2 and FMA
-// (sao_record_avx2.cpp), and for AVX-512 F, BW and VL with the vectors
-// still 256 bits wide (sao_record_avx512.cpp), where the compiler writes
+// (avx2_path.cpp), and for AVX-512 F, BW and VL with the vectors
+// still 256 bits wide (avx512_path.cpp), where the compiler writes
 // the same steps with three-input logic and 32 vector registers.
 #pragma once
 
@@ -18,11 +18,11 @@
 #include <immintrin.h>
 
 #include "sao_record.hpp"
-#include "decode/generic/sao_record_paths.hpp"
-#include "decode/generic/sao_record_steps.hpp"
+#include "decode/generic/path_data.hpp"
+#include "decode/generic/path_steps.hpp"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
-#error "avx2_path.hpp is compiled for AVX2 and FMA at least"
+#error "vector256_path.hpp is compiled for AVX2 and FMA at least"
 #endif
 
 namespace stars_sao {

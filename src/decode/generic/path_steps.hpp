@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The steps of the decoder that every path takes, included by each path's
-// file (sao_record_portable.cpp, sao_record_baseline.cpp, and through
-// avx2_path.hpp sao_record_avx2.cpp and sao_record_avx512.cpp).
+// file (portable_path.cpp, sse2_path.cpp, and through
+// vector256_path.hpp avx2_path.cpp and avx512_path.cpp).
 // Everything here has internal linkage (the unnamed namespace), so each
 // path compiles its own copy for its own instruction set and no copy is
 // shared between them.  No function from a standard header is called here
@@ -26,7 +26,7 @@
 
 #include "decode/division_tables.hpp"
 #include "sao_layout.hpp"
-#include "decode/generic/sao_record_paths.hpp"
+#include "decode/generic/path_data.hpp"
 
 #define STARS_SAO_INLINE [[gnu::always_inline]] inline
 

@@ -11,8 +11,8 @@
 
 #include "decode/table_decoders.hpp"
 #include "sao_record.hpp"
-#include "decode/generic/sao_record_paths.hpp"
-#include "decode/generic/sao_record_steps.hpp"
+#include "decode/generic/path_data.hpp"
+#include "decode/generic/path_steps.hpp"
 
 // The digit pairs are read as 16-bit words, tens digit in the low byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads little-endian words");

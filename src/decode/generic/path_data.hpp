@@ -5,8 +5,8 @@
 // form.
 //
 // Data, types, declarations and functions run by the compiler only
-// (consteval).  sao_record_avx2.cpp is compiled for AVX2 (and
-// sao_record_avx512.cpp for AVX-512): were a function run at run time
+// (consteval).  avx2_path.cpp is compiled for AVX2 (and
+// avx512_path.cpp for AVX-512): were a function run at run time
 // defined here, that file's copy of it could be the one the linker keeps,
 // and the baseline path would run AVX2 instructions.
 #pragma once

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the decoder's paths share out of line: the line and its fields, the
 // general reading of a record, and the choice of a table decoder.  The fast
-// paths themselves are in sao_record_portable.cpp, sao_record_baseline.cpp,
-// sao_record_avx2.cpp and sao_record_avx512.cpp (the last two compiling
-// generic/avx2_path.hpp).
+// paths themselves are in portable_path.cpp, sse2_path.cpp,
+// avx2_path.cpp and avx512_path.cpp (the last two compiling
+// generic/vector256_path.hpp).
 #include "decode/table_decoders.hpp"
 #include "sao_record.hpp"
 
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "field_scan.hpp"
-#include "decode/generic/sao_record_paths.hpp"
+#include "decode/generic/path_data.hpp"
 #include "scan/two_column_table.hpp"
 #if STARS_SAO_X86_PATHS
 #include <emmintrin.h>
