@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The portable path: the baseline path's record test and digit pairs in the
+// The portable path: the SSE2 path's record test and digit pairs in the
 // compiler's generic vectors of 16 bytes, which GCC turns into the target's
 // own vector instructions where it has them (NEON on armv8-a, SSE2 on x86)
 // and into plain integer code where it has none (armhf as Debian defines

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// What the decoder's paths share: the forms their fast reading takes,
-// described byte by byte; a group of records read and waiting for the
-// divisions of their right ascensions; the general reading of every other
-// form.
+// The data and types that the decoder's paths share: the fast forms of the
+// fields described byte by byte (digits, the point, leading blanks or
+// zeros, a magnitude's '-'), the numbers a record in them gives, the
+// spectral class codes, a group of records read and waiting for the
+// divisions of their right ascensions, and the declaration of the general
+// reading of every other form (general_reading.cpp).
 //
 // Data, types, declarations and functions run by the compiler only
-// (consteval).  avx2_path.cpp is compiled for AVX2 (and
-// avx512_path.cpp for AVX-512): were a function run at run time
-// defined here, that file's copy of it could be the one the linker keeps,
-// and the baseline path would run AVX2 instructions.
+// (consteval).  avx2_path.cpp is compiled for AVX2 and avx512_path.cpp for
+// AVX-512: were a function run at run time defined here, one of those
+// files' copies of it could be the one the linker keeps, and the SSE2 and
+// portable paths would run AVX2 or AVX-512 instructions.
 #pragma once
 
 #include <cstddef>
@@ -245,7 +247,7 @@ struct record_group {
 
 // Record k of `group` from any bytes: field by field through the general
 // scanner (any form it reads, a line cut short by a line feed or by the end
-// of the `available` bytes, NUL bytes).  Out of line, in sao_record.cpp.
+// of the `available` bytes, NUL bytes).  Out of line, in general_reading.cpp.
 void read_fields_generally(const char *record, std::size_t available, record_group &group,
                            std::size_t k) noexcept;
 

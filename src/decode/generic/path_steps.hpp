@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The steps of the decoder that every path takes, included by each path's
-// file (portable_path.cpp, sse2_path.cpp, and through
-// vector256_path.hpp avx2_path.cpp and avx512_path.cpp).
+// file (portable_path.cpp, sse2_path.cpp, and through vector256_path.hpp
+// avx2_path.cpp and avx512_path.cpp).
 // Everything here has internal linkage (the unnamed namespace), so each
 // path compiles its own copy for its own instruction set and no copy is
 // shared between them.  No function from a standard header is called here
