@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+// The benchmark's catalogues on Linux: written, flushed with fsync, dropped
+// from the page cache with POSIX_FADV_DONTNEED (mincore tells how much
+// stayed) and read back once, as a catalogue read from the disk is
+// cached.
 #include "cached_catalogue.hpp"
 
 #include <cerrno>
