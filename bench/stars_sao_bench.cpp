@@ -2,16 +2,16 @@
 // Times the module's call on full-size synthetic catalogues against the
 // floor (reading_floor.hpp): the realistic mix of zero- and blank-padded
 // fields, every field zero-padded, every field blank-padded; the same
-// calls on stars_SAO_baseline, the module's objects with neither vector
-// path ever chosen, and the mix on stars_SAO_avx2, with the AVX-512 path
-// never chosen; every field in an odd form (exponents, hexadecimal
-// numbers, infinities, NaNs) against the call on the mix; and the plain
-// stdio reading against the call.  Each benchmark is a run of rounds, one
-// Google Benchmark repetition each: the call timed, then what it is
-// compared with, on the same file, so that the two meet the same state of
-// the machine; the ratio is taken round by round and the medians are
-// reported.  Then the first call in a fresh process (first_call.hpp).
-// Run through `make bench`.
+// calls on stars_SAO_baseline, the module's objects with neither the
+// AVX-512 nor the AVX2 path ever chosen (the SSE2 path), and the mix on
+// stars_SAO_avx2, with the AVX-512 path never chosen; every field in an
+// odd form (exponents, hexadecimal numbers, infinities, NaNs) against the
+// call on the mix; and the plain stdio reading against the call.  Each
+// benchmark is a run of rounds, one Google Benchmark repetition each: the
+// call timed, then what it is compared with, on the same file, so that the
+// two meet the same state of the machine; the ratio is taken round by round
+// and the medians are reported.  Then the first call in a fresh process
+// (first_call.hpp).  Run through `make bench`.
 //
 //   stars_sao_bench [--rounds=N] [--samples=N] [Google Benchmark's options]
 
@@ -41,8 +41,8 @@ using sao_bench::report;
 namespace row = sao_bench::row;
 
 // The module as built, and the benchmark's copies of it that always take
-// the baseline path, and that never take the AVX-512 path (on a processor
-// with AVX2, the AVX2 path).
+// the SSE2 path ("baseline" in the report), and that never take the
+// AVX-512 path (on a processor with AVX2, the AVX2 path).
 constexpr const char *module_path = STARS_SAO_MODULE_PATH;
 constexpr const char *baseline_module_path = STARS_SAO_BASELINE_MODULE_PATH;
 constexpr const char *avx2_module_path = STARS_SAO_AVX2_MODULE_PATH;

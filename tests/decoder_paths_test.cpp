@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The table decoders, each path of this target forced in turn (the
-// portable one everywhere; on x86 also the baseline, SSE2, and AVX2 where
-// this processor runs it): every star bit for bit as the plain
+// portable one everywhere; on x86 also SSE2, and AVX2 and AVX-512 where
+// this processor runs them): every star bit for bit as the plain
 // reference reading gives it, every reserved byte zero, on tables that
 // take streaming stores (at a 16-byte boundary) and ordinary ones.
 #include <gtest/gtest.h>

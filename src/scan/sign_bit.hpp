@@ -12,8 +12,9 @@ namespace {
 // too), with no branch:
 // the signs of a catalogue's declinations and of damaged fields follow no
 // pattern that a branch could learn.  In the unnamed namespace, so that
-// every file compiles its own copy for its own instruction set (a vector
-// path's copy must never be the one that the baseline path calls).
+// every file compiles its own copy for its own instruction set (the AVX2
+// or the AVX-512 path's copy must never be the one that the SSE2 or the
+// portable path calls).
 [[gnu::always_inline]] inline std::uint64_t sign_bit_if(bool negative) noexcept {
     return static_cast<std::uint64_t>(negative) << 63;
 }

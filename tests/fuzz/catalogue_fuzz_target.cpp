@@ -13,8 +13,8 @@
 // C library's conversions in the "C" locale (so no field depends on any other
 // record); the reserved bytes are zero; the header holds the name and the
 // epoch.  The same records then go through each usable path of the
-// decoder's list on its own (the portable path; on x86 also the baseline
-// and, where this processor runs it, AVX2), into tables that take
+// decoder's list on its own (the portable path; on x86 also SSE2 and,
+// where this processor runs them, AVX2 and AVX-512), into tables that take
 // streaming stores and tables that take ordinary ones, with the same
 // properties.  A failed property aborts.
 //

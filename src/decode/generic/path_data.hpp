@@ -140,8 +140,8 @@ consteval bool fast_fields_fit_the_windows() {
 }
 static_assert(fast_fields_fit_the_windows());
 
-// Both paths take each field's number from the pairs at these columns
-// (0-based), which they name by number.
+// Every path takes each field's number from the pairs at these columns
+// (0-based), which it names by number.
 static_assert(catalogue_number_columns.offset == 0 && catalogue_number_columns.width == 6 &&
               magnitude_columns.offset == 80 && magnitude_columns.width == 4 &&
               ra_hours_columns.offset == 150 && ra_minutes_columns.offset == 152 &&
