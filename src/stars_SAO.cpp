@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The module's one entry point: open the catalogue, recognise its layout,
-// size and allocate the table, decode the records in file order, and only
-// then hand the table over.
+// size and allocate the table, decode the records block by block in file
+// order, and only then hand the table over; or print the one line that
+// says why it failed.
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The sign of a double, for every reading of a field or a record.
+// with_sign: a double's sign bit set without a branch, for every reading of
+// a field or a record (the field conversions, the fast paths and the
+// general reading alike), each file with its own copy.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Decoding of one record of the SAO catalogue file into a star.
+// The decoder's interface: records of the SAO catalogue file into stars,
+// one record or a run of them (stars-probe and the tests) or a whole table
+// through one of the paths (the module); a record's line and its fields;
+// the list of paths and the choice of one for this processor.
 #pragma once
 
 #include <cstddef>

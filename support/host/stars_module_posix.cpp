@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// A held module on Linux: loaded with dlopen, its entry point found with
+// dlsym; standard output redirected to a temporary file with dup2.
 #include "stars_module.hpp"
 
 #include <dlfcn.h>

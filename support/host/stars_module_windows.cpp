@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// A held module on Windows: loaded with LoadLibraryA, its entry point found
+// with GetProcAddress; the C runtime's descriptor 1 redirected to a
+// temporary file.
 #include "stars_module.hpp"
 
 #include <windows.h>

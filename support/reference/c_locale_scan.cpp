@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// sscanf in the "C" locale for one field's text: on Linux glibc's own, in a
+// "C" locale of the calling thread (uselocale); on Windows mingw-w64's C99
+// scanner, with the one text where it differs from glibc mended.
 #include "c_locale_scan.hpp"
 
 #include <clocale>

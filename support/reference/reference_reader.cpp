@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The plain reading: each record's line read with stdio, each field copied
+// out on its own and converted by c_locale_scan.hpp.
 #include "reference_reader.hpp"
 
 #include <bit>

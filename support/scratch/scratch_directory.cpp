@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// Scratch directories: a fresh name under the system's temporary
+// directory, and the whole tree removed afterwards (on Windows with the
+// Win32 functions, past MAX_PATH too).
 #include "scratch_directory.hpp"
 
 #include <chrono>

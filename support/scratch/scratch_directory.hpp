@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A directory of the test's own, removed with everything in it afterwards.
+// A fresh directory of a program's own, removed with everything in it
+// afterwards (on Windows through the \\?\ namespace, however deep its tree
+// goes); and a path in that namespace, for the trees that a test makes past
+// MAX_PATH.
 #pragma once
 
 #include <filesystem>

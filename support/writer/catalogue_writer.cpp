@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The record writer: stars formatted into the catalogue's columns, the
+// SYNTHETIC stars and the odd forms made from a seed, files written
+// whole.
 #include "catalogue_writer.hpp"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes catalogue files in the SAO file's fixed-width layout: the project's
-// one record writer, for the tests' fixtures and for the SYNTHETIC sample
-// catalogues of the benchmark, the demo and stars-probe.
+// one record writer, for the tests' fixtures, for records in odd forms and
+// for the SYNTHETIC sample catalogues of the benchmark, the demo and
+// stars-probe.
 #pragma once
 
 #include <cstddef>
