@@ -95,14 +95,14 @@ int main(int argc, char **argv) {
 #endif
         }
 
-        stars_host::stars_module module;
+        sao_host::stars_module module;
         std::string error;
         if (!module.load(positional[0], error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         std::string catalogues;
-        std::unique_ptr<sao_catalogue::scratch_directory> own;
+        std::unique_ptr<sao_scratch::scratch_directory> own;
         if (positional.size() == 2) {
             catalogues = positional[1];
             if (!catalogues.empty() && catalogues.back() != '/' && catalogues.back() != '\\') {
@@ -114,7 +114,7 @@ int main(int argc, char **argv) {
                                  "wrote on Linux\n");
             return 2;
 #else
-            own = std::make_unique<sao_catalogue::scratch_directory>();
+            own = std::make_unique<sao_scratch::scratch_directory>();
             catalogues = own->prefix();
             prepare(own->path());
 #endif

@@ -55,7 +55,7 @@ bool sample(std::vector<double> &into, const std::vector<std::string> &arguments
 int first_call_if_asked(int argc, char **argv) {
     double ms = -1.0;
     if (argc == 4 && std::strcmp(argv[1], module_argument) == 0) {
-        stars_host::stars_module module;
+        sao_host::stars_module module;
         std::string error;
         if (!module.load(argv[2], error)) {
             std::fprintf(stderr, "%s\n", error.c_str());

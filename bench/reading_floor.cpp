@@ -11,7 +11,7 @@
 namespace sao_bench {
 namespace {
 
-constexpr std::size_t record_length = sao_catalogue::record_length;
+constexpr std::size_t record_length = sao_writer::record_length;
 // The whole records that fit in 1 MiB, read at once.
 constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
 constexpr std::size_t block_records = buffer_bytes / record_length;

@@ -2,16 +2,16 @@
 // Times the module's call on full-size synthetic catalogues against the
 // floor (reading_floor.hpp): the realistic mix of zero- and blank-padded
 // fields, every field zero-padded, every field blank-padded; the same
-// calls on stars_SAO_baseline, the module's objects with neither vector
-// path ever chosen, and the mix on stars_SAO_avx2, with the AVX-512 path
-// never chosen; every field in an odd form (exponents, hexadecimal
-// numbers, infinities, NaNs) against the call on the mix; and the plain
-// stdio reading against the call.  Each benchmark is a run of rounds, one
-// Google Benchmark repetition each: the call timed, then what it is
-// compared with, on the same file, so that the two meet the same state of
-// the machine; the ratio is taken round by round and the medians are
-// reported.  Then the first call in a fresh process (first_call.hpp).
-// Run through `make bench`.
+// calls on stars_SAO_baseline, the module's objects with neither the
+// AVX-512 nor the AVX2 path ever chosen (the SSE2 path), and the mix on
+// stars_SAO_avx2, with the AVX-512 path never chosen; every field in an
+// odd form (exponents, hexadecimal numbers, infinities, NaNs) against the
+// call on the mix; and the plain stdio reading against the call.  Each
+// benchmark is a run of rounds, one Google Benchmark repetition each: the
+// call timed, then what it is compared with, on the same file, so that the
+// two meet the same state of the machine; the ratio is taken round by round
+// and the medians are reported.  Then the first call in a fresh process
+// (first_call.hpp).  Run through `make bench`.
 //
 //   stars_sao_bench [--rounds=N] [--samples=N] [Google Benchmark's options]
 
@@ -41,14 +41,14 @@ using sao_bench::report;
 namespace row = sao_bench::row;
 
 // The module as built, and the benchmark's copies of it that always take
-// the baseline path, and that never take the AVX-512 path (on a processor
-// with AVX2, the AVX2 path).
+// the SSE2 path ("baseline" in the report), and that never take the
+// AVX-512 path (on a processor with AVX2, the AVX2 path).
 constexpr const char *module_path = STARS_SAO_MODULE_PATH;
 constexpr const char *baseline_module_path = STARS_SAO_BASELINE_MODULE_PATH;
 constexpr const char *avx2_module_path = STARS_SAO_AVX2_MODULE_PATH;
 
 struct bench_catalogue {
-    sao_catalogue::scratch_directory directory;
+    sao_scratch::scratch_directory directory;
     std::string prefix = directory.prefix();
     std::string file = directory.catalogue().string();
 };
@@ -56,7 +56,7 @@ struct bench_catalogue {
 // The most heap that any module call held beyond its table.
 std::size_t heap_beyond_table = 0;
 
-double metered_call(const stars_host::stars_module &module, const std::string &directory) {
+double metered_call(const sao_host::stars_module &module, const std::string &directory) {
     sao_bench::heap_meter_reset();
     const double ms = sao_bench::timed_module_call(module, directory);
     const std::size_t peak = sao_bench::heap_meter_peak();
@@ -169,9 +169,9 @@ int main(int argc, char **argv) {
     sao_bench::write_cached_catalogue(blank_padded.file, sao_bench::catalogue_form::blank_padded);
     sao_bench::write_cached_catalogue(odd_forms.file, sao_bench::catalogue_form::odd_forms);
 
-    stars_host::stars_module module;
-    stars_host::stars_module baseline;
-    stars_host::stars_module avx2;
+    sao_host::stars_module module;
+    sao_host::stars_module baseline;
+    sao_host::stars_module avx2;
     std::string error;
     if (!module.load(module_path, error) || !baseline.load(baseline_module_path, error) ||
         !avx2.load(avx2_module_path, error)) {
@@ -180,7 +180,7 @@ int main(int argc, char **argv) {
     }
     sao_bench::reading_floor floor;
 
-    auto call = [](const stars_host::stars_module &of, const bench_catalogue &on) -> timed {
+    auto call = [](const sao_host::stars_module &of, const bench_catalogue &on) -> timed {
         return [&of, &on] { return metered_call(of, on.prefix); };
     };
     auto floor_on = [&floor](const bench_catalogue &on) -> timed {

@@ -19,7 +19,7 @@ double milliseconds(steady::time_point start, steady::time_point stop) {
 
 } // namespace
 
-double timed_module_call(const stars_host::stars_module &module, const std::string &directory) {
+double timed_module_call(const sao_host::stars_module &module, const std::string &directory) {
     orvane_stars_table header{};
     const steady::time_point start = steady::now();
     const std::int32_t count = module.entry_point()(&header, directory.c_str());

@@ -16,12 +16,12 @@
 namespace sao_bench {
 
 // The size of the real catalogue: 258,997 records of 205 bytes.
-inline constexpr std::size_t catalogue_records = sao_catalogue::real_catalogue_records;
+inline constexpr std::size_t catalogue_records = sao_writer::real_catalogue_records;
 
 // One call of `module` on the catalogue in `directory` (ending in its
 // separator), in milliseconds; the table is freed once the clock has
 // stopped.  Negative when the call does not give every star.
-double timed_module_call(const stars_host::stars_module &module, const std::string &directory);
+double timed_module_call(const sao_host::stars_module &module, const std::string &directory);
 
 // One run of the floor on the catalogue `file`, in milliseconds, as
 // timed_module_call.

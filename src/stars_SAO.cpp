@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The module's one entry point: open the catalogue, recognise its layout,
-// size and allocate the table, decode the records in file order, and only
-// then hand the table over.
+// size and allocate the table, decode the records block by block in file
+// order, and only then hand the table over; or print the one line that
+// says why it failed.
 
 #include <cstdint>
 #include <cstdlib>
@@ -205,8 +206,9 @@ orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
     // record that shifts every one after it gives no table at all, never
     // one with stars made from bytes that were not read, or not where the
     // layout puts them.
-    // The processor is asked once per call which decoder it runs (AVX2 or
-    // the baseline): the module keeps nothing between calls.
+    // The processor is asked once per call which path it runs (AVX-512,
+    // AVX2 or SSE2 on x86, the portable one elsewhere): the module keeps
+    // nothing between calls.
     decoding outcome = decode_all(file, block, block_records, stride, stars, count,
                                   stars_sao::table_decoder_for_this_processor());
     std::free(block);

@@ -17,7 +17,7 @@ namespace {
 // A sparse file longer than 4 GiB with bytes written beyond 4 GiB: a length
 // or an offset cut to 32 bits would see or read something else.
 TEST(CatalogueFile, MeasuresAndReadsBeyondFourGibibytes) {
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
     constexpr std::int64_t far = (std::int64_t{1} << 32) + 4096;
     const std::string marker = "beyond 4 GiB";
     {
@@ -40,7 +40,7 @@ TEST(CatalogueFile, MeasuresAndReadsBeyondFourGibibytes) {
 
 // Only a regular file is opened, whatever the name leads to.
 TEST(CatalogueFile, OpensRegularFilesOnly) {
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
     const std::filesystem::path directory = scratch.path() / "directory";
     const std::filesystem::path fifo = scratch.path() / "fifo";
     const std::filesystem::path regular = scratch.path() / "regular";

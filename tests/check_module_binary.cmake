@@ -77,8 +77,8 @@ endif()
 # multiply-add instruction in the module (x86 FMA, AArch64 fmadd and fmla,
 # ARM VFPv4 vfma; the VFPv3 vmla of armhf rounds its product first, as a
 # separate multiply and add do), but in the vector paths' own functions,
-# which divide by constants with them, exactly (decode/generic/avx2_path.hpp,
-# compiled for AVX2 and for AVX-512).
+# which divide by constants with them, exactly (the vector256_path of
+# decode/generic/vector256_path.hpp, compiled for AVX2 and for AVX-512).
 run_tool(code "${OBJDUMP}" -d --no-show-raw-insn "${MODULE}")
 set(fused_pattern "[\t ](vfn?m(add|sub)[0-9a-z]*|f(n)?m(add|sub)|fml[as]|vfn?m[as])[\t .][^\n]*")
 string(REGEX MATCHALL "[0-9a-f]+ <[^>\n]+>:(\n[^\n]+)+" functions "${code}")
@@ -87,7 +87,7 @@ set(first_fused "")
 foreach(function IN LISTS functions)
   string(REGEX MATCHALL "${fused_pattern}" fused "${function}")
   string(REGEX MATCH "<[^>]+>" name "${function}")
-  if(fused AND NOT name MATCHES "avx2|avx512")
+  if(fused AND NOT name MATCHES "avx2|avx512|vector256_path")
     list(LENGTH fused count)
     math(EXPR fused_count "${fused_count} + ${count}")
     if(NOT first_fused)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The table decoders, each path of this target forced in turn (the
-// portable one everywhere; on x86 also the baseline, SSE2, and AVX2 where
-// this processor runs it): every star bit for bit as the plain
+// portable one everywhere; on x86 also SSE2, and AVX2 and AVX-512 where
+// this processor runs them): every star bit for bit as the plain
 // reference reading gives it, every reserved byte zero, on tables that
 // take streaming stores (at a 16-byte boundary) and ordinary ones.
 #include <gtest/gtest.h>
@@ -35,8 +35,8 @@ void PrintTo(const decoder_path &path, std::ostream *out) {
 
 namespace {
 
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
+using sao_writer::catalogue_record;
+using sao_writer::field;
 
 using stars_sao::decoder_path;
 
@@ -71,7 +71,7 @@ void expect_as_reference(const std::string &bytes, std::size_t available, std::s
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t start = i * stride;
         std::size_t own = available <= start ? 0 : std::min(available - start, stride);
-        orvane_star expected = sao_catalogue::reference_decode(bytes.substr(start, own));
+        orvane_star expected = sao_reference::reference_decode(bytes.substr(start, own));
         const orvane_star &star = stars[i];
         std::string where = what + ", record " + std::to_string(i) + " \"" +
                             bytes.substr(start, std::min<std::size_t>(own, 177)) + "\"";
@@ -104,7 +104,7 @@ protected:
             std::string where = what + (aligned ? ", streaming stores" : ", ordinary stores");
             expect_as_reference(bytes, available, stride, table.stars(), count, where);
             EXPECT_EQ(in_place,
-                      sao_catalogue::line_ends_in_place(bytes.substr(0, available), stride, count))
+                      sao_reference::line_ends_in_place(bytes.substr(0, available), stride, count))
                 << where;
         }
     }
@@ -159,9 +159,9 @@ TEST_P(TableDecoder, EveryValueOfEveryFastFieldInEachPaddingDecodesAsThePlainRea
         {field::magnitude, 1, 1000, true},
     };
     const catalogue_record base =
-        sao_catalogue::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+        sao_writer::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
     for (const fast_field_case &c : cases) {
-        std::size_t width = sao_catalogue::columns_of(c.f).width();
+        std::size_t width = sao_writer::columns_of(c.f).width();
         std::string bytes;
         for (unsigned value = 0; value < c.values; ++value) {
             for (const std::string &text :
@@ -173,7 +173,7 @@ TEST_P(TableDecoder, EveryValueOfEveryFastFieldInEachPaddingDecodesAsThePlainRea
         }
         expect_run_as_reference(bytes, bytes.size(), 205,
                                 "field at column " +
-                                    std::to_string(sao_catalogue::columns_of(c.f).first));
+                                    std::to_string(sao_writer::columns_of(c.f).first));
     }
 }
 
@@ -186,8 +186,8 @@ TEST_P(TableDecoder, TheCatalogueNumberInEveryWidthDecodesAsThePlainReading) {
         for (int k = round % 6; k > 0; --k) {
             limit *= 10;
         }
-        catalogue_record record = sao_catalogue::format_record(
-            sao_catalogue::synthetic_star(static_cast<std::size_t>(round), 11));
+        catalogue_record record = sao_writer::format_record(
+            sao_writer::synthetic_star(static_cast<std::size_t>(round), 11));
         for (std::string text : field_forms(6, 0, static_cast<unsigned>(random() % limit), false)) {
             bytes += record.set(field::catalogue_number, text).bytes();
         }
@@ -197,11 +197,11 @@ TEST_P(TableDecoder, TheCatalogueNumberInEveryWidthDecodesAsThePlainReading) {
 
 // A synthetic record with its coordinate fields padded with blanks, as a
 // Fortran writer pads them.
-catalogue_record blank_padded(const sao_catalogue::star_entry &star) {
-    catalogue_record record = sao_catalogue::format_record(star);
+catalogue_record blank_padded(const sao_writer::star_entry &star) {
+    catalogue_record record = sao_writer::format_record(star);
     for (field f : {field::ra_hours, field::ra_minutes, field::ra_seconds, field::dec_degrees,
                     field::dec_minutes, field::dec_seconds}) {
-        sao_catalogue::column_range columns = sao_catalogue::columns_of(f);
+        sao_writer::column_range columns = sao_writer::columns_of(f);
         std::string text =
             record.bytes().substr(static_cast<std::size_t>(columns.first - 1), columns.width());
         std::size_t point = text.find('.');
@@ -219,16 +219,14 @@ catalogue_record blank_padded(const sao_catalogue::star_entry &star) {
 // in records of both paddings: the record test sends each to the path that
 // gives the plain reading's value.
 TEST_P(TableDecoder, EveryFieldOneByteFromItsFastFormDecodesAsThePlainReading) {
-    const sao_catalogue::star_entry stars[] = {{4711, 3.2, "K5", 3'723'004, -1'234'567},
-                                               {7, -1.4, "A0", 86'399'999, 32'399'999},
-                                               {258'997, 0.4, "  ", 60'007, -5}};
+    const sao_writer::star_entry stars[] = {{4711, 3.2, "K5", 3'723'004, -1'234'567},
+                                            {7, -1.4, "A0", 86'399'999, 32'399'999},
+                                            {258'997, 0.4, "  ", 60'007, -5}};
     std::string bytes;
-    for (const sao_catalogue::star_entry &star : stars) {
-        for (const catalogue_record &base :
-             {sao_catalogue::format_record(star), blank_padded(star)}) {
+    for (const sao_writer::star_entry &star : stars) {
+        for (const catalogue_record &base : {sao_writer::format_record(star), blank_padded(star)}) {
             for (int f = 0; f <= static_cast<int>(field::dec_seconds); ++f) {
-                sao_catalogue::column_range columns =
-                    sao_catalogue::columns_of(static_cast<field>(f));
+                sao_writer::column_range columns = sao_writer::columns_of(static_cast<field>(f));
                 for (int column = std::max(columns.first - 1, 1); column <= columns.last + 1;
                      ++column) {
                     for (char c : sao_test::one_byte_damage) {
@@ -267,9 +265,9 @@ TEST_P(TableDecoder, RandomRunsDecodeAsThePlainReading) {
     for (std::size_t stride : {std::size_t{205}, std::size_t{206}}) {
         std::string bytes;
         for (std::size_t i = 0; i < 3000; ++i) {
-            sao_catalogue::star_entry star = sao_catalogue::synthetic_star(i, 17);
+            sao_writer::star_entry star = sao_writer::synthetic_star(i, 17);
             std::string line = random() % 10 < 3 ? blank_padded(star).bytes()
-                                                 : sao_catalogue::format_record(star).bytes();
+                                                 : sao_writer::format_record(star).bytes();
             int damaged = random() % 4 == 0 ? static_cast<int>(random() % 4) : 0;
             for (int k = 0; k < damaged; ++k) {
                 line[random() % 178] = alphabet[random() % alphabet.size()];
@@ -293,9 +291,8 @@ TEST_P(TableDecoder, FindsEachRecordWhoseLineEndIsOutOfPlace) {
     for (std::size_t stride : {std::size_t{205}, std::size_t{206}}) {
         std::string clean;
         for (std::size_t i = 0; i < 70; ++i) {
-            std::string line = sao_catalogue::format_record(sao_catalogue::synthetic_star(i, 5))
-                                   .bytes()
-                                   .substr(0, 204);
+            std::string line =
+                sao_writer::format_record(sao_writer::synthetic_star(i, 5)).bytes().substr(0, 204);
             clean += line + (stride == 206 ? "\r\n" : "\n");
         }
         expect_run_as_reference(clean, clean.size(), stride, "every line end in place");

@@ -30,7 +30,7 @@ void expect_double_as_c_library(const std::string &text) {
     constexpr double untouched = -12345.678;
     double value = untouched;
     bool found = stars_sao::scan_double(text_of(text), value);
-    std::optional<double> expected = sao_catalogue::c_scan_double(text);
+    std::optional<double> expected = sao_reference::c_scan_double(text);
     ASSERT_EQ(found, expected.has_value()) << shown(text);
     if (expected) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected))
@@ -44,13 +44,13 @@ void expect_double_as_c_library(const std::string &text) {
 void expect_integers_as_c_library(const std::string &text) {
     long wide = -777;
     bool found = stars_sao::scan_long(text_of(text), wide);
-    std::optional<long> expected = sao_catalogue::c_scan_long(text);
+    std::optional<long> expected = sao_reference::c_scan_long(text);
     ASSERT_EQ(found, expected.has_value()) << shown(text);
     ASSERT_EQ(wide, expected.value_or(-777)) << shown(text);
 
     short narrow = -77;
     found = stars_sao::scan_short(text_of(text), narrow);
-    std::optional<short> expected_short = sao_catalogue::c_scan_short(text);
+    std::optional<short> expected_short = sao_reference::c_scan_short(text);
     ASSERT_EQ(found, expected_short.has_value()) << shown(text);
     ASSERT_EQ(narrow, expected_short.value_or(-77)) << shown(text);
 }
@@ -114,7 +114,7 @@ TEST(FieldScan, EveryTwoColumnTextConvertsAsTheCLibraryDoes) {
             text[0] = static_cast<char>(first);
             text[1] = static_cast<char>(second);
             expect_double_as_c_library(text);
-            const double expected = sao_catalogue::c_scan_double(text).value_or(0.0);
+            const double expected = sao_reference::c_scan_double(text).value_or(0.0);
             ASSERT_EQ(std::bit_cast<std::uint64_t>(stars_sao::two_columns_or_zero(text.data())),
                       std::bit_cast<std::uint64_t>(expected))
                 << shown(text);

@@ -27,18 +27,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
-using sao_catalogue::synthetic_records;
 using sao_test::expect_filled_header;
 using sao_test::expect_stars_equal;
 using sao_test::host_header;
 using sao_test::host_pattern;
 using sao_test::patterned_header;
+using sao_writer::catalogue_record;
+using sao_writer::field;
+using sao_writer::synthetic_records;
 
 class ModuleCall : public ::testing::Test {
 protected:
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
 };
 
 // A realistic file, damaged records and a partial record at the end
@@ -55,17 +55,16 @@ TEST_F(ModuleCall, ReturnsEveryRecordAsThePlainReadingDoes) {
     records[14].put(90, "\r\r\r");
     records[15].put(120, "\x1a");
     records[16].put(204, "\r");
-    std::string bytes = sao_catalogue::catalogue_bytes(records) + std::string(100, '9');
-    sao_catalogue::write_file(scratch.catalogue(), bytes);
+    std::string bytes = sao_writer::catalogue_bytes(records) + std::string(100, '9');
+    sao_writer::write_file(scratch.catalogue(), bytes);
 
     host_header header = patterned_header();
-    stars_host::call_outcome outcome =
-        sao_test::call_module(&header.table, scratch.prefix().c_str());
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
 
     ASSERT_EQ(outcome.result, 5000);
     EXPECT_EQ(outcome.output, "");
     expect_filled_header(header, 5000);
-    std::vector<orvane_star> expected = *sao_catalogue::reference_read(scratch.catalogue());
+    std::vector<orvane_star> expected = *sao_reference::reference_read(scratch.catalogue());
     ASSERT_EQ(expected.size(), 5000u);
     expect_stars_equal(header.table.stars, expected);
     const auto *array = reinterpret_cast<const unsigned char *>(header.table.stars);
@@ -84,11 +83,11 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
         std::size_t length;
         std::int32_t count;
     } cases[] = {{0, 0}, {1, 0}, {204, 0}, {205, 1}, {300, 1}, {409, 1}, {410, 2}, {615, 3}};
-    std::string bytes = sao_catalogue::catalogue_bytes(synthetic_records(3, 1));
+    std::string bytes = sao_writer::catalogue_bytes(synthetic_records(3, 1));
     for (const case_ &c : cases) {
-        sao_catalogue::write_file(scratch.catalogue(), bytes.substr(0, c.length));
+        sao_writer::write_file(scratch.catalogue(), bytes.substr(0, c.length));
         host_header header = patterned_header();
-        stars_host::call_outcome outcome =
+        sao_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         ASSERT_EQ(outcome.result, c.count) << c.length << " bytes";
         EXPECT_EQ(outcome.output, "") << c.length << " bytes";
@@ -97,7 +96,7 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
         std::memset(&untouched, host_pattern, sizeof untouched);
         ASSERT_NE(header.table.stars, untouched);
         ASSERT_NE(header.table.stars, nullptr);
-        expect_stars_equal(header.table.stars, *sao_catalogue::reference_read(scratch.catalogue()));
+        expect_stars_equal(header.table.stars, *sao_reference::reference_read(scratch.catalogue()));
         std::free(header.table.stars);
     }
 }
@@ -107,7 +106,7 @@ TEST_F(ModuleCall, CountsTheWholeRecordsInTheFile) {
 // old data leaves nothing in the reserved bytes.
 TEST_F(ModuleCall, HandsOverATableWithClearedReservedBytes) {
     constexpr std::size_t count = 60;
-    sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(count, 3));
+    sao_writer::write_catalogue(scratch.catalogue(), synthetic_records(count, 3));
     for (int i = 0; i < 8; ++i) {
         void *dirty = std::malloc(count * sizeof(orvane_star));
         std::memset(dirty, 0xC3, count * sizeof(orvane_star));
@@ -129,10 +128,10 @@ TEST_F(ModuleCall, HandsOverATableWithClearedReservedBytes) {
 
 // What the directory argument means: the text followed directly by "SAO".
 TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
-    std::string one = sao_catalogue::catalogue_bytes(synthetic_records(1, 5));
-    std::string two = sao_catalogue::catalogue_bytes(synthetic_records(2, 5));
-    sao_catalogue::write_file(scratch.path() / "SAO", one);
-    sao_catalogue::write_file(scratch.path() / "catSAO", two);
+    std::string one = sao_writer::catalogue_bytes(synthetic_records(1, 5));
+    std::string two = sao_writer::catalogue_bytes(synthetic_records(2, 5));
+    sao_writer::write_file(scratch.path() / "SAO", one);
+    sao_writer::write_file(scratch.path() / "catSAO", two);
     fs::path previous = fs::current_path();
     fs::current_path(scratch.path());
 
@@ -155,8 +154,7 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
     };
     for (const case_ &c : cases) {
         host_header header = patterned_header();
-        stars_host::call_outcome outcome =
-            sao_test::call_module(&header.table, c.directory.c_str());
+        sao_host::call_outcome outcome = sao_test::call_module(&header.table, c.directory.c_str());
         EXPECT_EQ(outcome.result, c.count) << "directory \"" << c.directory.substr(0, 20) << "\"";
         EXPECT_EQ(outcome.output, "");
         if (outcome.result > 0) {
@@ -175,22 +173,22 @@ TEST_F(ModuleCall, JoinsTheDirectoryAndTheFileNameWithoutASeparator) {
 TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
     const std::vector<catalogue_record> deep_records = synthetic_records(7, 13);
     const std::vector<catalogue_record> near_records = synthetic_records(4, 21);
-    sao_catalogue::write_catalogue(scratch.path() / "deep", deep_records);
-    sao_catalogue::write_catalogue(scratch.path() / "near", near_records);
+    sao_writer::write_catalogue(scratch.path() / "deep", deep_records);
+    sao_writer::write_catalogue(scratch.path() / "near", near_records);
     const std::vector<orvane_star> deep_stars =
-        *sao_catalogue::reference_read(scratch.path() / "deep");
+        *sao_reference::reference_read(scratch.path() / "deep");
     const std::vector<orvane_star> near_stars =
-        *sao_catalogue::reference_read(scratch.path() / "near");
+        *sao_reference::reference_read(scratch.path() / "near");
 
     const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
     fs::path tree_path;
     {
-        sao_catalogue::scratch_directory tree;
+        sao_scratch::scratch_directory tree;
         tree_path = tree.path();
         // Eight directories of 40 characters: the current directory is the
         // fourth, within MAX_PATH as a current directory must be; the
         // catalogue is in the eighth.
-        fs::path deep = sao_catalogue::without_length_limit(tree.path());
+        fs::path deep = sao_scratch::without_length_limit(tree.path());
         fs::path middle;
         std::string upper;
         std::string lower;
@@ -204,10 +202,10 @@ TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
                 middle = tree.path() / upper;
             }
         }
-        sao_catalogue::write_catalogue(deep / "SAO", deep_records);
-        fs::create_directory(sao_catalogue::without_length_limit(middle / "near"));
-        sao_catalogue::write_catalogue(sao_catalogue::without_length_limit(middle / "near" / "SAO"),
-                                       near_records);
+        sao_writer::write_catalogue(deep / "SAO", deep_records);
+        fs::create_directory(sao_scratch::without_length_limit(middle / "near"));
+        sao_writer::write_catalogue(sao_scratch::without_length_limit(middle / "near" / "SAO"),
+                                    near_records);
         const std::string absolute = tree.path().string() + separator + upper + lower;
         const std::string dotted = tree.path().string() + separator + "." + separator + upper +
                                    lower + ".." + separator + last + separator;
@@ -233,7 +231,7 @@ TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
         fs::current_path(middle);
         for (const case_ &c : cases) {
             host_header header = patterned_header();
-            stars_host::call_outcome outcome =
+            sao_host::call_outcome outcome =
                 sao_test::call_module(&header.table, c.directory.c_str());
             EXPECT_EQ(outcome.result, static_cast<std::int32_t>(c.stars.size())) << c.what;
             EXPECT_EQ(outcome.output, "") << c.what;
@@ -246,7 +244,7 @@ TEST_F(ModuleCall, OpensACatalogueInADirectoryNestedPastMaxPath) {
         fs::current_path(previous);
     }
 #if defined(_WIN32)
-    EXPECT_EQ(GetFileAttributesW(sao_catalogue::without_length_limit(tree_path).c_str()),
+    EXPECT_EQ(GetFileAttributesW(sao_scratch::without_length_limit(tree_path).c_str()),
               INVALID_FILE_ATTRIBUTES);
 #else
     EXPECT_FALSE(fs::exists(tree_path));
@@ -294,10 +292,10 @@ TEST_F(ModuleCall, AFailedOpenReportsOnceAndLeavesTheHeaderAlone) {
     cases.push_back({"a FIFO without a writer", false, fifo.c_str()});
     cases.push_back({"a symbolic link to itself", false, loop.c_str()});
 #endif
-    sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(2, 9));
+    sao_writer::write_catalogue(scratch.catalogue(), synthetic_records(2, 9));
     for (const case_ &c : cases) {
         host_header header = patterned_header();
-        stars_host::call_outcome outcome =
+        sao_host::call_outcome outcome =
             sao_test::call_module(c.null_table ? nullptr : &header.table, c.directory);
         EXPECT_EQ(outcome.result, 0) << c.what;
         EXPECT_EQ(outcome.output, "SAO open Error\n") << c.what;
@@ -314,14 +312,14 @@ TEST_F(ModuleCall, ReadsACrLfCopyAsTheCatalogueItWasCopiedFrom) {
     records[8].set(field::magnitude, "    ").set(field::dec_seconds, "1e1");
     records[9].put(160, std::string(1, '\0'));
     records[10].put(120, "\r");
-    std::string catalogue = sao_catalogue::catalogue_bytes(records) + std::string(150, '7');
-    sao_catalogue::write_file(scratch.catalogue(), catalogue);
+    std::string catalogue = sao_writer::catalogue_bytes(records) + std::string(150, '7');
+    sao_writer::write_file(scratch.catalogue(), catalogue);
     host_header lf = patterned_header();
     ASSERT_EQ(sao_test::call_module(&lf.table, scratch.prefix().c_str()).result, 3000);
 
-    sao_catalogue::write_file(scratch.catalogue(), sao_test::crlf_copy(catalogue));
+    sao_writer::write_file(scratch.catalogue(), sao_test::crlf_copy(catalogue));
     host_header crlf = patterned_header();
-    stars_host::call_outcome outcome = sao_test::call_module(&crlf.table, scratch.prefix().c_str());
+    sao_host::call_outcome outcome = sao_test::call_module(&crlf.table, scratch.prefix().c_str());
     ASSERT_EQ(outcome.result, 3000);
     EXPECT_EQ(outcome.output, "");
     expect_filled_header(crlf, 3000);
@@ -338,7 +336,7 @@ TEST_F(ModuleCall, ReadsACrLfCopyAsTheCatalogueItWasCopiedFrom) {
 // header as the host had it, nothing allocated (memcheck's leak check runs
 // over these calls).
 TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
-    const std::string catalogue = sao_catalogue::catalogue_bytes(synthetic_records(1000, 6));
+    const std::string catalogue = sao_writer::catalogue_bytes(synthetic_records(1000, 6));
     const std::string one_record = catalogue.substr(0, 205);
     std::vector<sao_test::named_file> cases = {
         {"the catalogue gzip-compressed", sao_test::gzip_file(catalogue)},
@@ -353,9 +351,9 @@ TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
         cases.push_back(std::move(file));
     }
     for (const sao_test::named_file &c : cases) {
-        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_writer::write_file(scratch.catalogue(), c.bytes);
         host_header header = patterned_header();
-        stars_host::call_outcome outcome =
+        sao_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         EXPECT_EQ(outcome.result, 0) << c.what;
         EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
@@ -368,7 +366,7 @@ TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
 // are not read, so a catalogue that lacks only its last line feed gives
 // one star fewer.
 TEST_F(ModuleCall, ReadsTheWholeRecordsOnlyOfAFileWithoutALineFeedAfterThem) {
-    const std::string catalogue = sao_catalogue::catalogue_bytes(synthetic_records(30, 4));
+    const std::string catalogue = sao_writer::catalogue_bytes(synthetic_records(30, 4));
     struct case_ {
         const char *what;
         std::string bytes;
@@ -382,9 +380,9 @@ TEST_F(ModuleCall, ReadsTheWholeRecordsOnlyOfAFileWithoutALineFeedAfterThem) {
         {"the catalogue and a stray tail", catalogue + "\x1a\r\n", 30},
     };
     for (const case_ &c : cases) {
-        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_writer::write_file(scratch.catalogue(), c.bytes);
         host_header header = patterned_header();
-        stars_host::call_outcome outcome =
+        sao_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         ASSERT_EQ(outcome.result, c.count) << c.what;
         EXPECT_EQ(outcome.output, "") << c.what;
@@ -397,15 +395,14 @@ TEST_F(ModuleCall, ReadsTheWholeRecordsOnlyOfAFileWithoutALineFeedAfterThem) {
 // (a copy whose blocks never arrived) is refused, not read as 21 million
 // stars: its last record has no line end.
 TEST_F(ModuleCall, RefusesALongSparseFileThatHoldsAFewRecords) {
-    sao_catalogue::write_catalogue(scratch.catalogue(), synthetic_records(6, 12));
+    sao_writer::write_catalogue(scratch.catalogue(), synthetic_records(6, 12));
     std::error_code error;
     fs::resize_file(scratch.catalogue(), (std::uint64_t{1} << 32) + 300'000'000, error);
     if (error) {
         GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
     }
     host_header header = patterned_header();
-    stars_host::call_outcome outcome =
-        sao_test::call_module(&header.table, scratch.prefix().c_str());
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.output, "SAO format Error\n");
     EXPECT_TRUE(sao_test::untouched(header));

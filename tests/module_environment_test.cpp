@@ -33,7 +33,7 @@ using sao_test::patterned_header;
 
 class ModuleEnvironment : public ::testing::Test {
 protected:
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
 };
 
 // A regular file that cannot be read: sysfs reports the loopback device's
@@ -49,8 +49,7 @@ TEST_F(ModuleEnvironment, AFileWhoseReadsFailIsAReadError) {
     }
     fs::create_symlink(unreadable, scratch.catalogue());
     host_header header = patterned_header();
-    stars_host::call_outcome outcome =
-        sao_test::call_module(&header.table, scratch.prefix().c_str());
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.output, "SAO read Error\n");
     EXPECT_TRUE(sao_test::untouched(header));
@@ -64,7 +63,7 @@ TEST_F(ModuleEnvironment, WaitsForALeaseOnTheCatalogueToBeGivenUp) {
 #if defined(_WIN32)
     GTEST_SKIP() << "needs fork and F_SETLEASE, which Windows does not have";
 #else
-    sao_catalogue::write_catalogue(scratch.catalogue(), sao_catalogue::synthetic_records(50, 2));
+    sao_writer::write_catalogue(scratch.catalogue(), sao_writer::synthetic_records(50, 2));
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t holder = fork();
@@ -99,8 +98,7 @@ TEST_F(ModuleEnvironment, WaitsForALeaseOnTheCatalogueToBeGivenUp) {
     }
 
     host_header header = patterned_header();
-    stars_host::call_outcome outcome =
-        sao_test::call_module(&header.table, scratch.prefix().c_str());
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
     int status = 0;
     waitpid(holder, &status, 0);
     EXPECT_EQ(outcome.result, 50);
@@ -150,8 +148,7 @@ TEST_F(ModuleEnvironment, NeverOpensWhatIsNotARegularFile) {
     ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
 
     host_header header = patterned_header();
-    stars_host::call_outcome outcome =
-        sao_test::call_module(&header.table, scratch.prefix().c_str());
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.output, "SAO open Error\n");
     EXPECT_TRUE(sao_test::untouched(header));

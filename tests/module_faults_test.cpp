@@ -29,11 +29,10 @@ using sao_test::patterned_header;
 // the memory message, the header untouched, nothing left allocated and no
 // descriptor left open.  The call that fails nothing succeeds.
 TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
     orvane_stars_table_read_fn read = sao_test::stars_table_read();
     for (std::size_t records : {0u, 1u, 1023u, 1024u, 1025u, 3000u}) {
-        sao_catalogue::write_catalogue(scratch.catalogue(),
-                                       sao_catalogue::synthetic_records(records, 4));
+        sao_writer::write_catalogue(scratch.catalogue(), sao_writer::synthetic_records(records, 4));
         std::string catalogue = scratch.prefix();
 
         host_header header = patterned_header();
@@ -49,7 +48,7 @@ TEST(ModuleFaults, EveryAllocationThatFailsEndsTheCallCleanly) {
                 std::to_string(records) + " records, allocation " + std::to_string(failing);
             host_header failed = patterned_header();
             std::size_t descriptors = sao_test::open_descriptors();
-            stars_host::call_outcome outcome = stars_host::call_capturing_output([&] {
+            sao_host::call_outcome outcome = sao_host::call_capturing_output([&] {
                 faults::watch_allocations(failing);
                 std::int32_t result = read(&failed.table, catalogue.c_str());
                 faults::stop_watching();
@@ -82,9 +81,9 @@ int shorten_after_first_block(std::size_t read_number, int, std::int64_t) {
 
 int lengthen_after_first_block(std::size_t read_number, int, std::int64_t) {
     if (read_number == first_block_read + 1) {
-        sao_catalogue::write_file(disturbed_catalogue,
-                                  disturbed_bytes + sao_catalogue::catalogue_bytes(
-                                                        sao_catalogue::synthetic_records(500, 99)));
+        sao_writer::write_file(
+            disturbed_catalogue,
+            disturbed_bytes + sao_writer::catalogue_bytes(sao_writer::synthetic_records(500, 99)));
     }
     return 0;
 }
@@ -106,10 +105,10 @@ int fail_last_block(std::size_t read_number, int, std::int64_t) {
 // the host had it, nothing left allocated, the file closed.  Never a table
 // with stars made from bytes that were not read.
 TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
     disturbed_catalogue = scratch.catalogue();
     disturbed_bytes =
-        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(disturbed_records, 21));
+        sao_writer::catalogue_bytes(sao_writer::synthetic_records(disturbed_records, 21));
     struct case_ {
         const char *what;
         faults::read_hook hook;
@@ -121,10 +120,10 @@ TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
     };
     orvane_stars_table_read_fn read = sao_test::stars_table_read();
     for (const case_ &c : cases) {
-        sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
+        sao_writer::write_file(disturbed_catalogue, disturbed_bytes);
         host_header header = patterned_header();
         std::size_t descriptors = sao_test::open_descriptors();
-        stars_host::call_outcome outcome = stars_host::call_capturing_output([&] {
+        sao_host::call_outcome outcome = sao_host::call_capturing_output([&] {
             faults::watch_allocations();
             faults::before_each_read(c.hook);
             std::int32_t result = read(&header.table, scratch.prefix().c_str());
@@ -143,15 +142,14 @@ TEST(ModuleFaults, AFailingOrShortenedReadFailsTheCall) {
 // Lengthened while it is read: the records beyond the length measured at the
 // open are not read, and the table is the file as it was.
 TEST(ModuleFaults, ACatalogueThatGrowsWhileItIsReadGivesItsLengthAtTheOpen) {
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
     disturbed_catalogue = scratch.catalogue();
     disturbed_bytes =
-        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(disturbed_records, 21));
-    sao_catalogue::write_file(disturbed_catalogue, disturbed_bytes);
+        sao_writer::catalogue_bytes(sao_writer::synthetic_records(disturbed_records, 21));
+    sao_writer::write_file(disturbed_catalogue, disturbed_bytes);
     host_header header = patterned_header();
     faults::before_each_read(lengthen_after_first_block);
-    stars_host::call_outcome outcome =
-        sao_test::call_module(&header.table, scratch.prefix().c_str());
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
     faults::before_each_read(nullptr);
 
     ASSERT_EQ(outcome.result, static_cast<std::int32_t>(disturbed_records));
@@ -159,7 +157,7 @@ TEST(ModuleFaults, ACatalogueThatGrowsWhileItIsReadGivesItsLengthAtTheOpen) {
     sao_test::expect_filled_header(header, static_cast<std::int32_t>(disturbed_records));
     std::vector<orvane_star> expected;
     for (std::size_t i = 0; i < disturbed_records; ++i) {
-        expected.push_back(sao_catalogue::reference_decode(disturbed_bytes.substr(205 * i, 205)));
+        expected.push_back(sao_reference::reference_decode(disturbed_bytes.substr(205 * i, 205)));
     }
     sao_test::expect_stars_equal(header.table.stars, expected);
     std::free(header.table.stars);

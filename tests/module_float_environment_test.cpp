@@ -266,7 +266,7 @@ observation observe() {
 }
 
 struct environment_call {
-    stars_host::call_outcome outcome;
+    sao_host::call_outcome outcome;
     observation before;
     observation after;
 };
@@ -278,7 +278,7 @@ environment_call call_in(const environment_row &row, const saved_environment &ho
                          orvane_stars_table *table, const char *directory) {
     orvane_stars_table_read_fn read = sao_test::stars_table_read();
     environment_call call{};
-    call.outcome = stars_host::call_capturing_output([&] {
+    call.outcome = sao_host::call_capturing_output([&] {
         arrange(row, host);
         call.before = observe();
         std::int32_t result = read(table, directory);
@@ -329,7 +329,7 @@ protected:
 
     saved_environment host_{};
     processor_state host_state_{};
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
 };
 
 // A few thousand records, among them fields in every form a number may
@@ -340,19 +340,18 @@ protected:
 // as the row made it.
 TEST_P(ModuleFloatEnvironment, ReadsTheTableThatRoundToNearestGivesAndGivesTheEnvironmentBack) {
     const environment_row &row = GetParam();
-    std::vector<sao_catalogue::catalogue_record> records =
-        sao_catalogue::synthetic_records(3000, 61);
-    std::vector<sao_catalogue::catalogue_record> odd = sao_catalogue::odd_form_records(1000, 61);
+    std::vector<sao_writer::catalogue_record> records = sao_writer::synthetic_records(3000, 61);
+    std::vector<sao_writer::catalogue_record> odd = sao_writer::odd_form_records(1000, 61);
     records.insert(records.end(), odd.begin(), odd.end());
     const char *const tiny_seconds[] = {"1e-310", "5e-315", "9e-308", "3e-309"};
     for (std::size_t i = 0; i < 40; ++i) {
         records[50 * i + 7]
-            .set(sao_catalogue::field::ra_hours, "00")
-            .set(sao_catalogue::field::ra_minutes, "00")
-            .set(sao_catalogue::field::ra_seconds, tiny_seconds[i % 4]);
+            .set(sao_writer::field::ra_hours, "00")
+            .set(sao_writer::field::ra_minutes, "00")
+            .set(sao_writer::field::ra_seconds, tiny_seconds[i % 4]);
     }
     const std::int32_t count = static_cast<std::int32_t>(records.size());
-    sao_catalogue::write_catalogue(scratch.catalogue(), records);
+    sao_writer::write_catalogue(scratch.catalogue(), records);
     const std::string prefix = scratch.prefix();
 
     ASSERT_EQ(std::fegetround(), to_nearest);
@@ -381,8 +380,7 @@ TEST_P(ModuleFloatEnvironment, ReadsTheTableThatRoundToNearestGivesAndGivesTheEn
 // environment as the row made it too.
 TEST_P(ModuleFloatEnvironment, GivesTheEnvironmentBackAfterFailedAndEmptyReads) {
     const environment_row &row = GetParam();
-    const std::string record =
-        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(1, 5));
+    const std::string record = sao_writer::catalogue_bytes(sao_writer::synthetic_records(1, 5));
     struct case_ {
         const char *what;
         const char *directory;
@@ -398,7 +396,7 @@ TEST_P(ModuleFloatEnvironment, GivesTheEnvironmentBackAfterFailedAndEmptyReads) 
     for (const case_ &c : cases) {
         if (c.fills_header || c.bytes.size() > 0) {
             fs::create_directory(scratch.path() / c.directory);
-            sao_catalogue::write_file(scratch.path() / c.directory / "SAO", c.bytes);
+            sao_writer::write_file(scratch.path() / c.directory / "SAO", c.bytes);
         }
         const std::string directory = scratch.prefix() + c.directory + "/";
         host_header header = patterned_header();

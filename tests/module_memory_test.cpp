@@ -72,7 +72,7 @@ std::string call_with_capped_memory(const std::string &directory) {
         }
         sao_test::host_header header = sao_test::patterned_header();
         std::size_t descriptors = sao_test::open_descriptors();
-        stars_host::call_outcome outcome = sao_test::call_module(&header.table, directory.c_str());
+        sao_host::call_outcome outcome = sao_test::call_module(&header.table, directory.c_str());
         return "result " + std::to_string(outcome.result) + ", output \"" + outcome.output +
                "\", header " + (sao_test::untouched(header) ? "untouched" : "written") +
                ", descriptors " +
@@ -103,13 +103,12 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
         {"60 million records", std::uint64_t{205} * 60'000'000},
         {"2^31 records", std::uint64_t{205} << 31},
     };
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
     for (const case_ &c : cases) {
         // A catalogue record first and last, for the file to be in the
         // catalogue's layout; nothing between.
-        const std::string record =
-            sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(1, 1));
-        sao_catalogue::write_file(scratch.catalogue(), record);
+        const std::string record = sao_writer::catalogue_bytes(sao_writer::synthetic_records(1, 1));
+        sao_writer::write_file(scratch.catalogue(), record);
         fs::resize_file(scratch.catalogue(), c.length);
         std::fstream file(scratch.catalogue(), std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(static_cast<std::streamoff>((c.length / 205 - 1) * 205));

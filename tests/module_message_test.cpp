@@ -91,7 +91,7 @@ void PrintTo(const host_case &host, std::ostream *out) {
 
 class FailedCallHost : public ::testing::TestWithParam<host_case> {
 protected:
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
 };
 
 TEST_P(FailedCallHost, TheLineIsOutWhenTheCallReturnsAndTheHostLivesOn) {

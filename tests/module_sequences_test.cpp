@@ -24,15 +24,14 @@ using sao_test::patterned_header;
 class ModuleSequence : public ::testing::Test {
 protected:
     void SetUp() override {
-        sao_catalogue::write_catalogue(scratch.catalogue(),
-                                       sao_catalogue::synthetic_records(300, 11));
-        expected = *sao_catalogue::reference_read(scratch.catalogue());
+        sao_writer::write_catalogue(scratch.catalogue(), sao_writer::synthetic_records(300, 11));
+        expected = *sao_reference::reference_read(scratch.catalogue());
     }
 
     // One call that must succeed; the table is checked and freed.
     void good_call() {
         host_header header = patterned_header();
-        stars_host::call_outcome outcome =
+        sao_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         ASSERT_EQ(outcome.result, 300);
         ASSERT_EQ(outcome.output, "");
@@ -41,7 +40,7 @@ protected:
         std::free(header.table.stars);
     }
 
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
     std::vector<orvane_star> expected;
 };
 
@@ -62,7 +61,7 @@ TEST_F(ModuleSequence, AFailedCallBetweenTwoGoodOnes) {
     good_call();
     host_header header = patterned_header();
     std::string missing = scratch.prefix() + "missing/";
-    stars_host::call_outcome failed = sao_test::call_module(&header.table, missing.c_str());
+    sao_host::call_outcome failed = sao_test::call_module(&header.table, missing.c_str());
     EXPECT_EQ(failed.result, 0);
     EXPECT_EQ(failed.output, "SAO open Error\n");
     EXPECT_TRUE(sao_test::untouched(header));
@@ -117,7 +116,7 @@ TEST_F(ModuleSequence, TheCatalogueRemovedOrMadeUnreadableBetweenCalls) {
             return std::string("could not give up root");
         }
         host_header header = patterned_header();
-        stars_host::call_outcome outcome =
+        sao_host::call_outcome outcome =
             sao_test::call_module(&header.table, scratch.prefix().c_str());
         return "result " + std::to_string(outcome.result) + ", output " + outcome.output +
                (sao_test::untouched(header) ? "header untouched" : "header written");
@@ -127,8 +126,7 @@ TEST_F(ModuleSequence, TheCatalogueRemovedOrMadeUnreadableBetweenCalls) {
 
     std::filesystem::remove(scratch.catalogue());
     host_header header = patterned_header();
-    stars_host::call_outcome removed =
-        sao_test::call_module(&header.table, scratch.prefix().c_str());
+    sao_host::call_outcome removed = sao_test::call_module(&header.table, scratch.prefix().c_str());
     EXPECT_EQ(removed.result, 0);
     EXPECT_EQ(removed.output, "SAO open Error\n");
     EXPECT_TRUE(sao_test::untouched(header));

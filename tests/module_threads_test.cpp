@@ -18,12 +18,12 @@
 namespace {
 
 struct catalogue_fixture {
-    sao_catalogue::scratch_directory directory;
+    sao_scratch::scratch_directory directory;
     std::vector<orvane_star> expected;
 
     catalogue_fixture(std::size_t count, std::uint64_t seed) {
-        sao_catalogue::write_synthetic_catalogue(directory.catalogue(), count, seed);
-        expected = *sao_catalogue::reference_read(directory.catalogue());
+        sao_writer::write_synthetic_catalogue(directory.catalogue(), count, seed);
+        expected = *sao_reference::reference_read(directory.catalogue());
     }
 };
 
@@ -33,7 +33,7 @@ bool table_matches(const orvane_stars_table &table, std::int32_t result,
         return false;
     }
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (!sao_catalogue::same_fields(table.stars[i], expected[i])) {
+        if (!sao_reference::same_fields(table.stars[i], expected[i])) {
             return false;
         }
     }

@@ -22,8 +22,8 @@
 
 namespace {
 
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
+using sao_writer::catalogue_record;
+using sao_writer::field;
 
 orvane_star decoded(const std::string &bytes, std::size_t available) {
     orvane_star star;
@@ -43,7 +43,7 @@ std::uint64_t bits(double value) {
 // Every field the module writes, bit for bit, against the plain reading.
 void expect_as_reference(const std::string &bytes, std::size_t available) {
     orvane_star star = decoded(bytes, available);
-    orvane_star expected = sao_catalogue::reference_decode(bytes.substr(0, available));
+    orvane_star expected = sao_reference::reference_decode(bytes.substr(0, available));
     std::string where = "record \"" + bytes.substr(0, available) + "\"";
     sao_test::expect_same_fields(star, expected, where);
 }
@@ -121,7 +121,7 @@ TEST(SaoRecord, FieldsWithoutANumberGiveZeroAndTheUnknownMagnitude) {
     for (field f : {field::catalogue_number, field::magnitude, field::spectral_subclass,
                     field::ra_hours, field::ra_minutes, field::ra_seconds, field::dec_degrees,
                     field::dec_minutes, field::dec_seconds}) {
-        lettered.set(f, std::string(sao_catalogue::columns_of(f).width(), 'x'));
+        lettered.set(f, std::string(sao_writer::columns_of(f).width(), 'x'));
     }
     for (const catalogue_record &record : {catalogue_record{}, lettered}) {
         orvane_star star = decoded(record);
@@ -154,7 +154,7 @@ TEST(SaoRecord, ReadsNothingOfTheReservedBytes) {
 // A line feed ends the line: every column after it reads as blank, even
 // where the record's bytes go on.
 TEST(SaoRecord, ALineFeedInsideTheRecordEndsItsLine) {
-    catalogue_record full = sao_catalogue::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    catalogue_record full = sao_writer::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
     struct case_ {
         int column;
     } cases[] = {{1}, {3}, {83}, {85}, {152}, {158}, {168}, {175}, {177}};
@@ -175,7 +175,7 @@ TEST(SaoRecord, ALineFeedInsideTheRecordEndsItsLine) {
 // Where the file ends inside a record, the bytes that do exist count and
 // the rest reads as blanks; nothing comes from beyond them.
 TEST(SaoRecord, ARecordCutShortReadsAsBlanksFromItsEnd) {
-    catalogue_record full = sao_catalogue::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    catalogue_record full = sao_writer::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
     std::string bytes = full.bytes();
     for (std::size_t available : {0u, 1u, 4u, 82u, 85u, 151u, 156u, 168u, 170u, 176u, 177u, 204u}) {
         std::string poisoned = bytes.substr(0, available) + std::string(205 - available, '7');
@@ -184,8 +184,7 @@ TEST(SaoRecord, ARecordCutShortReadsAsBlanksFromItsEnd) {
 }
 
 TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
-    catalogue_record record =
-        sao_catalogue::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
+    catalogue_record record = sao_writer::format_record({4711, 3.2, "K5", 12'345'678, -1'234'567});
     record.set(field::magnitude, " 9").put(83, std::string(1, '\0')).put(84, "5");
     record.put(151, std::string("1\0", 2));
     orvane_star star = decoded(record);
@@ -198,13 +197,13 @@ TEST(SaoRecord, ANulByteEndsOnlyItsOwnField) {
 // that can end, shorten, sign, point or spoil a number there: the forms the
 // catalogue writes its fields in, and each one byte away from them.
 TEST(SaoRecord, EveryFieldOneByteFromItsCatalogueFormDecodesAsThePlainReadingDoes) {
-    const sao_catalogue::star_entry stars[] = {{4711, 3.2, "K5", 12'345'678, -1'234'567},
-                                               {7, -1.4, "A0", 86'399'999, 32'399'999},
-                                               {258'997, 12.9, "M ", 0, 0}};
-    for (const sao_catalogue::star_entry &star : stars) {
-        const std::string formatted = sao_catalogue::format_record(star).bytes();
+    const sao_writer::star_entry stars[] = {{4711, 3.2, "K5", 12'345'678, -1'234'567},
+                                            {7, -1.4, "A0", 86'399'999, 32'399'999},
+                                            {258'997, 12.9, "M ", 0, 0}};
+    for (const sao_writer::star_entry &star : stars) {
+        const std::string formatted = sao_writer::format_record(star).bytes();
         for (int f = 0; f <= static_cast<int>(field::dec_seconds); ++f) {
-            sao_catalogue::column_range columns = sao_catalogue::columns_of(static_cast<field>(f));
+            sao_writer::column_range columns = sao_writer::columns_of(static_cast<field>(f));
             for (int column = columns.first; column <= columns.last; ++column) {
                 for (char c : sao_test::one_byte_damage) {
                     std::string bytes = formatted;
@@ -224,8 +223,7 @@ TEST(SaoRecord, ARunOfRecordsDecodesAsEachRecordOnItsOwn) {
     for (std::size_t stride : {std::size_t{205}, std::size_t{206}}) {
         std::string bytes;
         for (std::size_t i = 0; i < 11; ++i) {
-            std::string line =
-                sao_catalogue::format_record(sao_catalogue::synthetic_star(i, 3)).bytes();
+            std::string line = sao_writer::format_record(sao_writer::synthetic_star(i, 3)).bytes();
             bytes += stride == 205 ? line : line.substr(0, 204) + "\r\n";
         }
         bytes[2 * stride + 100] = '\n'; // a line that ends early
@@ -259,15 +257,15 @@ TEST(SaoRecord, TheSyntheticCatalogueHasTheRealCataloguesSpectralForms) {
     std::map<std::string, std::size_t> types;
     std::size_t letter_in_86 = 0, letter_alone = 0, blank = 0, unnamed = 0, written = 0;
     for (std::size_t i = 0; i < records; ++i) {
-        sao_catalogue::star_entry star = sao_catalogue::synthetic_star(i, 1);
+        sao_writer::star_entry star = sao_writer::synthetic_star(i, 1);
         if (star.deleted) {
             continue;
         }
         ++written;
-        std::string columns = sao_catalogue::format_record(star).bytes().substr(84, 3);
+        std::string columns = sao_writer::format_record(star).bytes().substr(84, 3);
         std::string type = columns.substr(0, columns.find_last_not_of(' ') + 1);
         ++types[type];
-        orvane_star decoded_star = decoded(sao_catalogue::format_record(star));
+        orvane_star decoded_star = decoded(sao_writer::format_record(star));
         const char c85 = columns[0], c86 = columns[1];
         const bool digit = c86 >= '0' && c86 <= '9';
         EXPECT_EQ(decoded_star.spectral_subclass, digit ? c86 - '0' : 0) << type;
@@ -300,8 +298,8 @@ TEST(SaoRecord, RandomRecordsDecodeAsThePlainReadingDoes) {
     const std::string_view alphabet = sao_test::random_damage;
     std::mt19937 random(1950);
     for (int round = 0; round < 20000; ++round) {
-        std::string bytes = sao_catalogue::format_record(
-                                sao_catalogue::synthetic_star(static_cast<std::size_t>(round), 7))
+        std::string bytes = sao_writer::format_record(
+                                sao_writer::synthetic_star(static_cast<std::size_t>(round), 7))
                                 .bytes();
         int damaged = static_cast<int>(random() % 6);
         for (int k = 0; k < damaged; ++k) {

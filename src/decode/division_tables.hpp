@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Quotients that the fast paths look up instead of dividing: every value
-// that the catalogue's digits can give, computed when the module is
-// compiled.  Each entry is the double that the same divisions give at run
-// time, one IEEE operation after the other in the default rounding (the
-// decoder tests compare every entry with them).
+// Quotients that the fast paths look up instead of dividing (the minutes
+// over 60, the magnitude's tenths over 10, the declination's seconds over
+// 100, 60 and 60): every value that the catalogue's digits can give,
+// computed when the module is compiled.  Each entry is the double that the
+// same divisions give at run time, one IEEE operation after the other in
+// the default rounding (the decoder tests compare every entry with them).
 #pragma once
 
 #include <cstddef>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The table decoder of each path, as sao_record.hpp describes them; the
-// decoder's own: the list of paths in sao_record.cpp names them, and
+// decoder's own: the list of paths in path_choice.cpp names them, and
 // nothing outside the decoder calls one but through that list.
 //
-// decode_table_portable is built for every target (sao_record_portable.cpp)
-// and is the table decoder of every target but x86.  The x86 paths are
-// built for x86 targets alone: decode_table_baseline (SSE2) runs on every
-// x86 processor the module is built for, decode_table_avx2 only where
-// avx2_usable() holds and decode_table_avx512 only where avx512_usable()
-// does (platform/cpu_features.hpp).
+// decode_table_portable is built for every target (portable_path.cpp) and
+// is the table decoder of every target but x86.  The x86 paths are built
+// for x86 targets alone: decode_table_sse2 runs on every x86 processor the
+// module is built for, decode_table_avx2 only where avx2_usable() holds and
+// decode_table_avx512 only where avx512_usable() does
+// (platform/cpu_features.hpp).
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,8 @@ namespace stars_sao {
 [[nodiscard]] bool decode_table_portable(const char *records, std::size_t bytes, std::size_t count,
                                          std::size_t stride, orvane_star *stars) noexcept;
 #if STARS_SAO_X86_PATHS
-[[nodiscard]] bool decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
-                                         std::size_t stride, orvane_star *stars) noexcept;
+[[nodiscard]] bool decode_table_sse2(const char *records, std::size_t bytes, std::size_t count,
+                                     std::size_t stride, orvane_star *stars) noexcept;
 [[nodiscard]] bool decode_table_avx2(const char *records, std::size_t bytes, std::size_t count,
                                      std::size_t stride, orvane_star *stars) noexcept;
 [[nodiscard]] bool decode_table_avx512(const char *records, std::size_t bytes, std::size_t count,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The catalogue file, open for the length of one call.
+// The catalogue file, open for the length of one call: its type and length
+// checked when it is opened, exact reads at an offset.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+// The catalogue file on Windows: the name converted from the ANSI code page
+// and opened with CreateFileW (a name past MAX_PATH in its \\?\ form, which
+// long_path_windows.hpp declares and this file defines), its type and
+// length from the handle, exact reads with ReadFile at an offset.
 #include "platform/catalogue_file.hpp"
 #include "platform/long_path_windows.hpp"
 

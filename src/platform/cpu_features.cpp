@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Whether the processor has AVX2 and FMA and the system saves their
+// registers, and which register states the system saves.
 #include "platform/cpu_features.hpp"
 
 #if !defined(__x86_64__) && !defined(__i386__)

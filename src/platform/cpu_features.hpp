@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the processor that runs the call can do, asked of it directly.
+// What the processor that runs the call can do, asked of it directly on
+// every call (cpuid, xgetbv).  x86 targets only.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// Whether the processor has AVX-512 F, BW and VL as well, and the system
+// saves the mask and the upper vector registers.  A file of its own, so
+// that the benchmark's AVX2 copy of the module can answer "no" instead.
 #include "platform/cpu_features.hpp"
 
 #if !defined(__x86_64__) && !defined(__i386__)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The name under which Windows opens a path that is too long for the Win32
-// layer's own handling of it.
+// layer's own handling of it: its full form in the \\?\ namespace.  Defined
+// in catalogue_file_windows.cpp.
 #pragma once
 
 namespace stars_sao {

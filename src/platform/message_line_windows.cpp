@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The failure line on Windows: written with the C runtime's puts and
+// flushed.
 #include "platform/message_line.hpp"
 
 #include <cstdio>

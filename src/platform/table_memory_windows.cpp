@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Large pages on Windows: none to ask for.
 #include "platform/table_memory.hpp"
 
 namespace stars_sao {

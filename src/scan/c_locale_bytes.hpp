@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The classes of a byte as the C library's "C" locale has them, for the
-// field conversions: what they skip, what they take as a digit, and how
-// they fold letters.  Compile-time code only.
+// field conversions and the two-column table: what they skip, what they
+// take as a digit, and how they fold letters.  Compile-time code only.
 #pragma once
 
 namespace stars_sao {

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+// One field's text into its number as glibc's sscanf converts it in the
+// "C" locale ("%ld", "%hd", "%lf"), in the module's own code: the form of a
+// wider field told from its first bytes, then only the walk that form
+// needs.
 #include "field_scan.hpp"
 
 #include <bit>

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The sign of a double, for every reading of a field or a record.
+// with_sign: a double's sign bit set without a branch, for every reading of
+// a field or a record (the field conversions, the fast paths and the
+// general reading alike), each file with its own copy.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,9 @@ namespace {
 // too), with no branch:
 // the signs of a catalogue's declinations and of damaged fields follow no
 // pattern that a branch could learn.  In the unnamed namespace, so that
-// every file compiles its own copy for its own instruction set (a vector
-// path's copy must never be the one that the baseline path calls).
+// every file compiles its own copy for its own instruction set (the AVX2
+// or the AVX-512 path's copy must never be the one that the SSE2 or the
+// portable path calls).
 [[gnu::always_inline]] inline std::uint64_t sign_bit_if(bool negative) noexcept {
     return static_cast<std::uint64_t>(negative) << 63;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The layout of the SAO catalogue file: record size and the columns of the
-// fields that the reader uses.  Columns count from 1 in the catalogue's own
+// The layout of the SAO catalogue file: the record lengths, the recognition
+// of a file's layout by its first line end (the reader's, and stars-probe's
+// check and install), the columns of the fields that the reader uses, the
+// unknown magnitude.  Columns count from 1 in the catalogue's own
 // description; the offsets here count from 0.
 #pragma once
 

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Decoding of one record of the SAO catalogue file into a star.
+// The decoder's interface: records of the SAO catalogue file into stars,
+// one record or a run of them (stars-probe and the tests) or a whole table
+// through one of the paths (the module); a record's line and its fields;
+// the list of paths and the choice of one for this processor.
 #pragma once
 
 #include <cstddef>
@@ -57,8 +60,8 @@ void decode_records(const char *records, std::size_t bytes, std::size_t count, s
 //
 // The paths are built as the target allows, chosen when the decoder is
 // compiled: the portable one for every target, in the compiler's generic
-// vectors; on x86 (STARS_SAO_X86_PATHS) also the baseline, SSE2, which
-// runs on every x86 processor the module is built for, and AVX2 and
+// vectors; on x86 (STARS_SAO_X86_PATHS) also the SSE2 path, which runs
+// on every x86 processor the module is built for, and AVX2 and
 // AVX-512 (256-bit vectors), which run only where the processor and the
 // system have them.  Their table decoders are the decoder's own
 // (decode/table_decoders.hpp); everything outside it reaches them through
@@ -81,7 +84,7 @@ struct decoder_path {
 };
 
 // Every path that this target is built with, fastest first: on x86
-// AVX-512, then AVX2, then the baseline (SSE2), then the portable one;
+// AVX-512, then AVX2, then SSE2, then the portable one;
 // elsewhere the portable one alone.  The module takes the first usable
 // one; the tests, the fuzz target and the cross-build check hold every
 // usable one to the same answers, so that a new path is one more entry

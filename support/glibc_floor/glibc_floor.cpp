@@ -36,7 +36,7 @@
 //      stat, lstat, fstat and their 64-bit forms  (GLIBC_2.33; before it,
 //        glibc's headers made them calls of __xstat and the like), made the
 //        system calls that glibc's own make, as the module does
-//        (src/platform/catalogue_file_posix.cpp)
+//        (src/platform/catalogue_file_linux.cpp)
 //      __libc_single_threaded  (GLIBC_2.32): 0, "not known to be
 //        single-threaded", which makes the C++ runtime take its atomic paths
 //        always, the ones it takes in any program that has started a thread

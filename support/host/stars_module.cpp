@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace stars_host {
+namespace sao_host {
 
 stars_module::stars_module(stars_module &&other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), read_(std::exchange(other.read_, nullptr)) {}
@@ -30,4 +30,4 @@ call_outcome call_capturing_output(const std::function<std::int32_t()> &call) {
     return outcome;
 }
 
-} // namespace stars_host
+} // namespace sao_host

@@ -11,7 +11,7 @@
 
 #include "orvane_stars_table.h"
 
-namespace stars_host {
+namespace sao_host {
 
 class stars_module {
 public:
@@ -54,4 +54,4 @@ call_outcome call_capturing_output(const std::function<std::int32_t()> &call);
 // The same, for a call whose result is of no interest.
 std::string capture_output(const std::function<void()> &call);
 
-} // namespace stars_host
+} // namespace sao_host

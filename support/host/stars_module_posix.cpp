@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// A held module on Linux: loaded with dlopen, its entry point found with
+// dlsym; standard output redirected to a temporary file with dup2.
 #include "stars_module.hpp"
 
 #include <dlfcn.h>
@@ -7,7 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace stars_host {
+namespace sao_host {
 
 void stars_module::unload() noexcept {
     if (handle_ != nullptr) {
@@ -65,4 +67,4 @@ std::string capture_output(const std::function<void()> &call) {
     return written;
 }
 
-} // namespace stars_host
+} // namespace sao_host

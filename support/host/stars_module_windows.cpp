@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// A held module on Windows: loaded with LoadLibraryA, its entry point found
+// with GetProcAddress; the C runtime's descriptor 1 redirected to a
+// temporary file.
 #include "stars_module.hpp"
 
 #include <windows.h>
@@ -9,7 +12,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace stars_host {
+namespace sao_host {
 
 void stars_module::unload() noexcept {
     if (handle_ != nullptr) {
@@ -72,4 +75,4 @@ std::string capture_output(const std::function<void()> &call) {
     return written;
 }
 
-} // namespace stars_host
+} // namespace sao_host

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Runs a program as a user runs it, with its output captured: the tests'
-// programs and hosts, and the benchmark's fresh processes.
+// Runs a program as a user runs it (its arguments, its standard input, its
+// standard output a file, a pipe or a closed pipe) and tells what it
+// printed and how it ended: the tests' programs and hosts, and the
+// benchmark's fresh processes.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// Running a program on Windows: CreateProcessA, or CreateProcessW for UTF-8
+// arguments, each argument quoted as the C runtime's parser reads it back;
+// and the running program's own path (GetModuleFileNameA).
 #include "program_run.hpp"
 
 #include <windows.h>

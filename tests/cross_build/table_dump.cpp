@@ -38,17 +38,16 @@ int main(int argc, char **argv) {
 #if defined(_WIN32)
     _setmode(_fileno(stdout), _O_BINARY); // the same bytes as on Linux, no CR LF
 #endif
-    stars_host::stars_module module;
+    sao_host::stars_module module;
     std::string error;
     if (!module.load(argv[1], error)) {
         std::fprintf(stderr, "table_dump: %s\n", error.c_str());
         return 1;
     }
-    using sao_catalogue::field;
+    using sao_writer::field;
     static const char *const malformed[] = {"",   " ",  "ab",  "12x", "-",    ".",  "+",  "3.",
                                             ".5", "-0", "1-2", "9 9", "0.5q", "x1", "--1"};
-    std::vector<sao_catalogue::catalogue_record> records =
-        sao_catalogue::synthetic_records(3000, 77);
+    std::vector<sao_writer::catalogue_record> records = sao_writer::synthetic_records(3000, 77);
     // Every malformed text in every numeric field, each in a record of its own.
     std::size_t next = 0;
     for (int f = 0; f <= static_cast<int>(field::dec_seconds); ++f) {
@@ -56,7 +55,7 @@ int main(int argc, char **argv) {
         if (which == field::spectral_class || which == field::dec_sign) {
             continue;
         }
-        std::size_t width = sao_catalogue::columns_of(which).width();
+        std::size_t width = sao_writer::columns_of(which).width();
         for (const char *text : malformed) {
             std::string padded = std::string(text).substr(0, width);
             padded.resize(width, ' ');
@@ -64,11 +63,11 @@ int main(int argc, char **argv) {
         }
     }
     // Then as many records again with every field in an odd form.
-    std::vector<sao_catalogue::catalogue_record> odd = sao_catalogue::odd_form_records(3000, 78);
+    std::vector<sao_writer::catalogue_record> odd = sao_writer::odd_form_records(3000, 78);
     records.insert(records.end(), odd.begin(), odd.end());
 
-    sao_catalogue::scratch_directory directory;
-    sao_catalogue::write_catalogue(directory.catalogue(), records);
+    sao_scratch::scratch_directory directory;
+    sao_writer::write_catalogue(directory.catalogue(), records);
     orvane_stars_table table{};
     std::int32_t count = module.entry_point()(&table, directory.prefix().c_str());
     std::fflush(stdout);
@@ -83,7 +82,7 @@ int main(int argc, char **argv) {
     // Every decoding path of this build over the same bytes, forced as the
     // module never forces one: each must give the module's table exactly, so
     // that equal dumps of the builds mean equal bits from every path.
-    const std::string bytes = sao_catalogue::catalogue_bytes(records);
+    const std::string bytes = sao_writer::catalogue_bytes(records);
     bool paths_agree = true;
     for (const stars_sao::decoder_path &p : stars_sao::decoder_paths()) {
         if (!p.usable()) {
@@ -93,7 +92,7 @@ int main(int argc, char **argv) {
         }
         std::vector<orvane_star> decoded(records.size());
         bool in_place = p.decode(bytes.data(), bytes.size(), records.size(),
-                                 sao_catalogue::record_length, decoded.data());
+                                 sao_writer::record_length, decoded.data());
         bool same =
             in_place && count == static_cast<std::int32_t>(records.size()) &&
             std::memcmp(decoded.data(), table.stars, decoded.size() * sizeof(orvane_star)) == 0;
@@ -106,9 +105,9 @@ int main(int argc, char **argv) {
     // Then the files whose records are out of place, each with what the
     // module answered and printed.
     for (const sao_test::named_file &file : sao_test::out_of_place_files(bytes)) {
-        sao_catalogue::write_file(directory.catalogue(), file.bytes);
+        sao_writer::write_file(directory.catalogue(), file.bytes);
         orvane_stars_table untouched{};
-        stars_host::call_outcome outcome = stars_host::call_capturing_output(
+        sao_host::call_outcome outcome = sao_host::call_capturing_output(
             [&] { return module.entry_point()(&untouched, directory.prefix().c_str()); });
         std::string output;
         for (char c : outcome.output) {

@@ -13,8 +13,8 @@
 // C library's conversions in the "C" locale (so no field depends on any other
 // record); the reserved bytes are zero; the header holds the name and the
 // epoch.  The same records then go through each usable path of the
-// decoder's list on its own (the portable path; on x86 also the baseline
-// and, where this processor runs it, AVX2), into tables that take
+// decoder's list on its own (the portable path; on x86 also SSE2 and,
+// where this processor runs them, AVX2 and AVX-512), into tables that take
 // streaming stores and tables that take ordinary ones, with the same
 // properties.  A failed property aborts.
 //
@@ -38,7 +38,7 @@
 
 namespace {
 
-sao_catalogue::scratch_directory *scratch = nullptr;
+sao_scratch::scratch_directory *scratch = nullptr;
 std::string scratch_prefix;
 
 [[noreturn]] void property_failed(const char *what, std::size_t record) {
@@ -106,14 +106,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         std::fprintf(stderr, "catalogue fuzz target: the de_DE.UTF-8 locale is missing\n");
         std::abort();
     }
-    scratch = new sao_catalogue::scratch_directory; // lives as long as the process
+    scratch = new sao_scratch::scratch_directory; // lives as long as the process
     scratch_prefix = scratch->prefix();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
-    sao_catalogue::write_file(scratch->catalogue(), bytes);
+    sao_writer::write_file(scratch->catalogue(), bytes);
 
     orvane_stars_table table;
     std::memset(&table, 0xA5, sizeof table);
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     const std::size_t count = size / stride;
-    refused = refused || !sao_catalogue::line_ends_in_place(bytes, stride, count);
+    refused = refused || !sao_reference::line_ends_in_place(bytes, stride, count);
     if (refused) {
         if (result != 0 || std::memcmp(&table, &before, sizeof table) != 0)
             property_failed("a file not in the catalogue's format was not refused", 0);
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         property_failed("epoch is not J2000", 0);
     std::vector<orvane_star> expected(count);
     for (std::size_t i = 0; i < count; ++i) {
-        expected[i] = sao_catalogue::reference_decode(bytes.substr(stride * i, stride));
+        expected[i] = sao_reference::reference_decode(bytes.substr(stride * i, stride));
         check_star(table.stars[i], expected[i], i);
     }
     std::free(table.stars);

@@ -149,7 +149,7 @@ int main(int argc, char **argv) {
     }
 #endif
 
-    stars_host::stars_module module;
+    sao_host::stars_module module;
     std::string error;
     if (!module.load(options.module, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

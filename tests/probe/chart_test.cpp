@@ -32,8 +32,8 @@ using probe_test::module_option;
 using probe_test::names_in;
 using probe_test::probe;
 using probe_test::StarsProbe;
-using sao_catalogue::catalogue_record;
-using sao_catalogue::star_entry;
+using sao_writer::catalogue_record;
+using sao_writer::star_entry;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -51,7 +51,7 @@ TEST_F(StarsProbe, ChartPutsEachStarWhereTheProjectionDoesAndBrighterStarsLarger
     };
     std::vector<catalogue_record> records;
     for (const placed &p : stars) {
-        records.push_back(sao_catalogue::format_record(p.star));
+        records.push_back(sao_writer::format_record(p.star));
     }
     write(records);
     fs::path svg = scratch.path() / "sky.svg";
@@ -141,8 +141,8 @@ std::vector<double> star_disc_radii(const std::string &svg) {
 // drawn.  The grid's labels are drawn over the stars, and the legend's discs
 // are large enough to be seen.
 TEST_F(StarsProbe, TheDefaultChartShowsTheBrightestStarsAndSaysWhichItDrew) {
-    write(sao_catalogue::synthetic_records(14'000, 3));
-    std::vector<orvane_star> stars = *sao_catalogue::reference_read(scratch.catalogue());
+    write(sao_writer::synthetic_records(14'000, 3));
+    std::vector<orvane_star> stars = *sao_reference::reference_read(scratch.catalogue());
     std::size_t known = 0;
     for (const orvane_star &star : stars) {
         known += star.magnitude != 99.9;
@@ -201,7 +201,7 @@ TEST_F(StarsProbe, TheDefaultChartShowsTheBrightestStarsAndSaysWhichItDrew) {
 
 // -o - writes the chart to standard output, the same chart as -o FILE.
 TEST_F(StarsProbe, ChartToStandardOutput) {
-    write(sao_catalogue::synthetic_records(50, 2));
+    write(sao_writer::synthetic_records(50, 2));
     fs::path svg = scratch.path() / "sky.svg";
     sao_process::program_result to_file =
         probe({"chart", directory(), "-o", svg.string(), "--module", module_option()});

@@ -21,8 +21,8 @@ using probe_test::module_option;
 using probe_test::probe;
 using probe_test::StarsProbe;
 using probe_test::zlib_gzip;
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
+using sao_writer::catalogue_record;
+using sao_writer::field;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -103,13 +103,13 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
          "the file starts with a UTF-8 byte-order mark (the 3 bytes EF BB BF)", 1, true},
     };
     for (const case_ &c : cases) {
-        fixture f{sao_catalogue::synthetic_records(6, 1), "", ""};
+        fixture f{sao_writer::synthetic_records(6, 1), "", ""};
         for (catalogue_record &record : f.records) {
             record.put(85, "K0 "); // no spectral note but the one a case makes
         }
         c.damage(f);
-        sao_catalogue::write_file(scratch.catalogue(),
-                                  f.before + sao_catalogue::catalogue_bytes(f.records) + f.after);
+        sao_writer::write_file(scratch.catalogue(),
+                               f.before + sao_writer::catalogue_bytes(f.records) + f.after);
         sao_process::program_result run = probe({"check", directory()});
         EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what;
@@ -129,7 +129,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
 // The verdict first, then the notes: a sample of the catalogue's size has
 // thousands of them, every one normal.
 TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
-    write(sao_catalogue::synthetic_records(50, 2));
+    write(sao_writer::synthetic_records(50, 2));
     sao_process::program_result run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out, StartsWith("clean: no findings, the module reads 50 stars from " +
@@ -159,7 +159,7 @@ TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
 // same in one line and name the command that tells more.
 TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
     const std::string catalogue =
-        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(30, 14));
+        sao_writer::catalogue_bytes(sao_writer::synthetic_records(30, 14));
     auto edited = [&](std::size_t at, std::size_t erase, const char *insert) {
         std::string bytes = catalogue;
         return bytes.erase(at, erase).insert(at, insert);
@@ -200,7 +200,7 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
          false},
     };
     for (const case_ &c : cases) {
-        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_writer::write_file(scratch.catalogue(), c.bytes);
         sao_process::program_result run = probe({"check", directory()});
         EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, StartsWith(c.refused ? "not sound: 1 finding; the module refuses "
@@ -239,7 +239,7 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
 // reads the file, and check names the number missing, not every number
 // after it.
 TEST_F(StarsProbe, CheckNamesAMissingRecordByItsNumber) {
-    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(9000, 15);
+    std::vector<catalogue_record> records = sao_writer::synthetic_records(9000, 15);
     records.erase(records.begin() + 6999);
     write(records);
     sao_process::program_result run = probe({"check", directory()});
@@ -254,9 +254,9 @@ TEST_F(StarsProbe, CheckNamesAMissingRecordByItsNumber) {
 // checked; its line ends are said once, as a note, with the command that
 // rewrites them.
 TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
-    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(30, 3);
-    std::string clean = sao_test::crlf_copy(sao_catalogue::catalogue_bytes(records));
-    sao_catalogue::write_file(scratch.catalogue(), clean);
+    std::vector<catalogue_record> records = sao_writer::synthetic_records(30, 3);
+    std::string clean = sao_test::crlf_copy(sao_writer::catalogue_bytes(records));
+    sao_writer::write_file(scratch.catalogue(), clean);
     sao_process::program_result run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out,
@@ -267,8 +267,8 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
     EXPECT_THAT(run.out, StartsWith("clean: no findings"));
 
     records[11].set(field::ra_minutes, "xx");
-    sao_catalogue::write_file(scratch.catalogue(),
-                              sao_test::crlf_copy(sao_catalogue::catalogue_bytes(records)));
+    sao_writer::write_file(scratch.catalogue(),
+                           sao_test::crlf_copy(sao_writer::catalogue_bytes(records)));
     run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 1) << run.out;
     EXPECT_THAT(run.out, HasSubstr("fields without a number: 1\n"
@@ -278,7 +278,7 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
     // one finding.
     std::string bare = clean;
     bare.erase(4 * 206 + 204, 1);
-    sao_catalogue::write_file(scratch.catalogue(), bare);
+    sao_writer::write_file(scratch.catalogue(), bare);
     run = probe({"check", directory()});
     EXPECT_EQ(run.exit_status, 1) << run.out;
     EXPECT_THAT(run.out, StartsWith("not sound: 1 finding; the module refuses "));
@@ -289,7 +289,7 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
 }
 
 TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
-    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(12, 4);
+    std::vector<catalogue_record> records = sao_writer::synthetic_records(12, 4);
     for (catalogue_record &r : records) {
         r.set(field::magnitude, "    ");
     }
@@ -303,9 +303,8 @@ TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
 // itself; a directory whose catalogue has another name is told the one the
 // module looks for.
 TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
-    std::string catalogue =
-        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(12, 16));
-    write(sao_catalogue::synthetic_records(12, 16));
+    std::string catalogue = sao_writer::catalogue_bytes(sao_writer::synthetic_records(12, 16));
+    write(sao_writer::synthetic_records(12, 16));
     const std::string file = scratch.catalogue().string();
     const std::string report_after_file_line =
         "records: 12 of 205 bytes, 0 bytes after the last whole record\n";
@@ -316,7 +315,7 @@ TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
         EXPECT_EQ(run.out.find("name: "), std::string::npos) << argument;
     }
     fs::path downloaded = scratch.path() / "sao.dat";
-    sao_catalogue::write_file(downloaded, catalogue);
+    sao_writer::write_file(downloaded, catalogue);
     sao_process::program_result run = probe({"check", downloaded.string()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("name: the module reads only a file named SAO; stars-probe "
@@ -332,7 +331,7 @@ TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
         // A folder of its own, whatever the case of the file system's names.
         fs::path folder = scratch.path() / ("folder-" + std::to_string(k));
         fs::create_directory(folder);
-        sao_catalogue::write_file(folder / name, catalogue);
+        sao_writer::write_file(folder / name, catalogue);
         run = probe({"check", folder.string()});
         EXPECT_EQ(run.exit_status, 2) << name;
         EXPECT_EQ(run.err, "stars-probe: there is no file SAO in " + folder.string() +
@@ -349,7 +348,7 @@ TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
 // check says what a file is when it is not the catalogue, and which command
 // makes one of it.
 TEST_F(StarsProbe, CheckNamesWhatAFileIsInsteadOfTheCatalogue) {
-    std::string catalogue = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(20, 6));
+    std::string catalogue = sao_writer::catalogue_bytes(sao_writer::synthetic_records(20, 6));
     struct case_ {
         const char *what;
         std::string bytes;
@@ -370,7 +369,7 @@ TEST_F(StarsProbe, CheckNamesWhatAFileIsInsteadOfTheCatalogue) {
          "feed); the last record without its line end, which stars-probe install adds"},
     };
     for (const case_ &c : cases) {
-        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_writer::write_file(scratch.catalogue(), c.bytes);
         sao_process::program_result run = probe({"check", directory()});
         EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what << "\n" << run.out;

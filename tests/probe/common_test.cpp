@@ -38,7 +38,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 TEST_F(StarsProbe, ErrorsAreOneClearLine) {
-    write(sao_catalogue::synthetic_records(3, 5));
+    write(sao_writer::synthetic_records(3, 5));
     fs::create_directory(scratch.path() / "empty");
     struct case_ {
         std::vector<std::string> arguments;
@@ -298,10 +298,9 @@ TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
 // Output that cannot be written is a failure of every command: one line,
 // exit 2.
 TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
-    write(sao_catalogue::synthetic_records(30, 9));
-    sao_catalogue::write_file(
-        scratch.path() / "download",
-        sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(30, 9)));
+    write(sao_writer::synthetic_records(30, 9));
+    sao_writer::write_file(scratch.path() / "download",
+                           sao_writer::catalogue_bytes(sao_writer::synthetic_records(30, 9)));
     std::string svg = (scratch.path() / "sky.svg").string();
     std::string sky = (scratch.path() / "sky").string();
     const std::vector<std::vector<std::string>> runs = {
@@ -458,7 +457,7 @@ TEST_F(StarsProbe, TheDefaultModuleIsDescribedOneWayAndTheDescriptionHolds) {
     std::string module_name = fs::path(module_option()).filename().string();
     EXPECT_THAT(words, HasSubstr("(default: " + module_name + " in the directory of this program"));
 
-    write(sao_catalogue::synthetic_records(12, 1));
+    write(sao_writer::synthetic_records(12, 1));
     fs::path prefix = scratch.path() / "prefix";
     fs::path bin = prefix / "bin";
     fs::create_directories(bin);

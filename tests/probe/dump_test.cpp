@@ -23,8 +23,8 @@ using probe_test::exact_number;
 using probe_test::module_option;
 using probe_test::probe;
 using probe_test::StarsProbe;
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
+using sao_writer::catalogue_record;
+using sao_writer::field;
 
 std::uint64_t bits(double value) {
     return std::bit_cast<std::uint64_t>(value);
@@ -32,11 +32,11 @@ std::uint64_t bits(double value) {
 
 // Every number of the dump reads back to the module's double, bit for bit.
 TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
-    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(400, 8);
+    std::vector<catalogue_record> records = sao_writer::synthetic_records(400, 8);
     records[3].set(field::ra_seconds, "1.5e01").set(field::magnitude, "-0.0");
     records[4].set(field::dec_degrees, "  ").set(field::magnitude, "    ");
     write(records);
-    std::vector<orvane_star> expected = *sao_catalogue::reference_read(scratch.catalogue());
+    std::vector<orvane_star> expected = *sao_reference::reference_read(scratch.catalogue());
 
     sao_process::program_result csv = probe({"dump", directory(), "--module", module_option()});
     ASSERT_EQ(csv.exit_status, 0) << csv.err;
@@ -84,7 +84,7 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
 // A star asked for with --sao that the table does not hold is named on
 // standard error, after the stars that it does hold, and the status is 1.
 TEST_F(StarsProbe, DumpNamesTheStarsAskedForThatAreNotThere) {
-    write(sao_catalogue::synthetic_records(30, 4));
+    write(sao_writer::synthetic_records(30, 4));
     struct case_ {
         std::vector<std::string> numbers;
         std::vector<std::string> written; // the rows' catalogue numbers

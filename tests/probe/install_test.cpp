@@ -39,8 +39,8 @@ using probe_test::only_sao;
 using probe_test::probe;
 using probe_test::StarsProbeInstall;
 using probe_test::zlib_gzip;
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
+using sao_writer::catalogue_record;
+using sao_writer::field;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -150,7 +150,7 @@ TEST_F(StarsProbeInstall, MakesTheCatalogueFromEachPublishedFormAndLoadsIt) {
 // on standard error, the findings on standard output; nothing written,
 // neither into a new directory nor over an SAO that is there.
 TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
-    std::vector<catalogue_record> damaged = sao_catalogue::synthetic_records(40, 12);
+    std::vector<catalogue_record> damaged = sao_writer::synthetic_records(40, 12);
     damaged[7].set(field::ra_minutes, "xx");
     std::string binary(4096, '\0');
     for (std::size_t k = 0; k < binary.size(); ++k) {
@@ -202,7 +202,7 @@ TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
         {"less than a record", plain.substr(0, 100), "it holds 100 bytes, not one whole record"},
         {"bytes after the last record", plain + "12345", unsound,
          "bytes after the last whole record: 1\n"},
-        {"a damaged record", sao_catalogue::catalogue_bytes(damaged), unsound,
+        {"a damaged record", sao_writer::catalogue_bytes(damaged), unsound,
          "fields without a number: 1\n  record 8: right ascension minutes (columns 153-154)\n"},
     };
     for (const case_ &c : cases) {
@@ -405,14 +405,14 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
                                              "SAO.partial.ab12cd",      ".sky.svg.partial.ab12cd",
                                              ".SAO.partial.a-b_cd.SAO", "notes.txt"};
     for (const std::string &name : leftovers) {
-        sao_catalogue::write_file(sky() / name, plain.substr(0, 205 * 30));
+        sao_writer::write_file(sky() / name, plain.substr(0, 205 * 30));
     }
     for (const std::string &name : others) {
-        sao_catalogue::write_file(sky() / name, "kept");
+        sao_writer::write_file(sky() / name, "kept");
     }
     fs::create_directory(sky() / ".SAO.partial.zz99zz");
     fs::create_directory(scratch.path() / "elsewhere");
-    sao_catalogue::write_file(scratch.path() / "elsewhere" / ".SAO.partial.Xy12Zz.SAO", "kept");
+    sao_writer::write_file(scratch.path() / "elsewhere" / ".SAO.partial.Xy12Zz.SAO", "kept");
 
     sao_process::program_result run =
         probe({"install", download(plain), sky().string(), "--force", "--module", module_option()});
@@ -429,7 +429,7 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
     EXPECT_EQ(names_in(scratch.path() / "elsewhere"),
               std::vector<std::string>{".SAO.partial.Xy12Zz.SAO"});
     // check names the ones it finds beside the catalogue it reads.
-    sao_catalogue::write_file(scratch.path() / "elsewhere" / "SAO", plain);
+    sao_writer::write_file(scratch.path() / "elsewhere" / "SAO", plain);
     run = probe({"check", (scratch.path() / "elsewhere").string()});
     EXPECT_THAT(run.out, HasSubstr("left over: .SAO.partial.Xy12Zz.SAO, a partial file of an "
                                    "install that was stopped"));

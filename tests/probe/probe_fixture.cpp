@@ -15,8 +15,8 @@
 namespace probe_test {
 
 namespace fs = std::filesystem;
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
+using sao_writer::catalogue_record;
+using sao_writer::field;
 
 sao_process::program_result probe(const std::vector<std::string> &arguments,
                                   const sao_process::run_settings &settings) {
@@ -93,10 +93,10 @@ std::vector<std::string> names_in(const fs::path &directory) {
 }
 
 StarsProbeInstall::StarsProbeInstall() {
-    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(2000, 11);
-    records[4] = sao_catalogue::format_record({5, 0, "", 0, 0, true});
+    std::vector<catalogue_record> records = sao_writer::synthetic_records(2000, 11);
+    records[4] = sao_writer::format_record({5, 0, "", 0, 0, true});
     records[6].set(field::magnitude, "99.9");
-    plain = sao_catalogue::catalogue_bytes(records);
+    plain = sao_writer::catalogue_bytes(records);
     for (const catalogue_record &r : records) {
         deleted += r.bytes()[6] == 'D';
         unknown_magnitudes += r.bytes().substr(80, 4) == "99.9";
@@ -111,14 +111,14 @@ StarsProbeInstall::StarsProbeInstall() {
 
 std::string StarsProbeInstall::download(const std::string &bytes, const char *name) {
     fs::path file = scratch.path() / name;
-    sao_catalogue::write_file(file, bytes);
+    sao_writer::write_file(file, bytes);
     return file.string();
 }
 
 std::string StarsProbeInstall::existing_sao() {
     fs::create_directory(sky());
-    std::string old = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(7, 99));
-    sao_catalogue::write_file(sky() / "SAO", old);
+    std::string old = sao_writer::catalogue_bytes(sao_writer::synthetic_records(7, 99));
+    sao_writer::write_file(sky() / "SAO", old);
     return old;
 }
 

@@ -56,12 +56,12 @@ inline constexpr std::int64_t degrees = 360'000;
 
 class StarsProbe : public ::testing::Test {
 protected:
-    void write(const std::vector<sao_catalogue::catalogue_record> &records) {
-        sao_catalogue::write_catalogue(scratch.catalogue(), records);
+    void write(const std::vector<sao_writer::catalogue_record> &records) {
+        sao_writer::write_catalogue(scratch.catalogue(), records);
     }
     std::string directory() const { return scratch.path().string(); }
 
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
 };
 
 // The catalogue that install is given in its several published forms: 2,000

@@ -50,7 +50,7 @@ TEST_F(StarsProbe, SampleMakesItsDirectoryAsInstallDoes) {
     EXPECT_EQ(names_in(nested), only_sao);
     EXPECT_EQ(file_bytes(nested / "SAO").size(), 5u * 205);
 
-    sao_catalogue::write_file(scratch.path() / "plain", "not a directory");
+    sao_writer::write_file(scratch.path() / "plain", "not a directory");
     run = probe({"sample", (scratch.path() / "plain").string(), "--count", "5"});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err,

@@ -21,19 +21,19 @@ using probe_test::hours;
 using probe_test::module_option;
 using probe_test::probe;
 using probe_test::StarsProbe;
-using sao_catalogue::catalogue_record;
-using sao_catalogue::field;
+using sao_writer::catalogue_record;
+using sao_writer::field;
 using ::testing::HasSubstr;
 
 // The deleted record's star, of blank fields (at 0 h, 0 degrees, magnitude
 // 99.9, class other), is counted apart and left out of the ranges and the
 // classes; the star of unknown magnitude is counted as one.
 TEST_F(StarsProbe, SummaryShowsTheCallTheRangesTheClassesAndTheBrightest) {
-    write({sao_catalogue::format_record({1, 5.0, "A0", 6 * hours, 30 * degrees}),
-           sao_catalogue::format_record({2, 2.5, "K5", 18 * hours, -45 * degrees}),
-           sao_catalogue::format_record({3, 8.0, "   ", 12 * hours, 0}),
-           sao_catalogue::format_record({4, 0, "", 0, 0, true}),
-           sao_catalogue::format_record({5, 99.9, "K0", 9 * hours, 10 * degrees})});
+    write({sao_writer::format_record({1, 5.0, "A0", 6 * hours, 30 * degrees}),
+           sao_writer::format_record({2, 2.5, "K5", 18 * hours, -45 * degrees}),
+           sao_writer::format_record({3, 8.0, "   ", 12 * hours, 0}),
+           sao_writer::format_record({4, 0, "", 0, 0, true}),
+           sao_writer::format_record({5, 99.9, "K0", 9 * hours, 10 * degrees})});
     sao_process::program_result run = probe({"summary", directory(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -55,7 +55,7 @@ TEST_F(StarsProbe, SummaryShowsTheCallTheRangesTheClassesAndTheBrightest) {
 // after the last whole record, which may be a star the module did not
 // read, or blank lines, which are none.
 TEST_F(StarsProbe, SummarySaysWhatTheBytesAfterTheLastRecordMayBe) {
-    std::string catalogue = sao_catalogue::catalogue_bytes(sao_catalogue::synthetic_records(8, 3));
+    std::string catalogue = sao_writer::catalogue_bytes(sao_writer::synthetic_records(8, 3));
     const std::string missing =
         "a star may be missing (stars-probe check " + directory() + " tells more)\n";
     const std::string none = "blank lines or an end-of-file mark, no star\n";
@@ -76,7 +76,7 @@ TEST_F(StarsProbe, SummarySaysWhatTheBytesAfterTheLastRecordMayBe) {
          "bytes after the last whole record: 1, not read: ", none},
     };
     for (const case_ &c : cases) {
-        sao_catalogue::write_file(scratch.catalogue(), c.bytes);
+        sao_writer::write_file(scratch.catalogue(), c.bytes);
         sao_process::program_result run =
             probe({"summary", directory(), "--module", module_option()});
         EXPECT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
@@ -89,10 +89,10 @@ TEST_F(StarsProbe, SummarySaysWhatTheBytesAfterTheLastRecordMayBe) {
 // apart, the unknown magnitudes, the stars of a class the code table does
 // not name; on a sample that has them all.
 TEST_F(StarsProbe, SummaryAndCheckCountTheSameThings) {
-    std::vector<catalogue_record> records = sao_catalogue::synthetic_records(3000, 21);
+    std::vector<catalogue_record> records = sao_writer::synthetic_records(3000, 21);
     for (std::size_t k : {10u, 500u, 2999u}) {
         records[k] =
-            sao_catalogue::format_record({static_cast<std::int32_t>(k + 1), 0, "", 0, 0, true});
+            sao_writer::format_record({static_cast<std::int32_t>(k + 1), 0, "", 0, 0, true});
     }
     for (std::size_t k : {11u, 700u}) {
         records[k].set(field::magnitude, "99.9");

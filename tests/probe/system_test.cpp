@@ -64,7 +64,7 @@ bool hang_up_ignored() {
 class ReplacementFile : public ::testing::Test {
 protected:
     std::string target() const { return (scratch.path() / "SAO").string(); }
-    sao_catalogue::scratch_directory scratch;
+    sao_scratch::scratch_directory scratch;
 };
 
 // Started under nohup, a run keeps the hang-up ignored while it writes and

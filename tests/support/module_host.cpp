@@ -19,8 +19,8 @@ const char *built_module_path() {
 }
 
 orvane_stars_table_read_fn stars_table_read() {
-    static const stars_host::stars_module module = [] {
-        stars_host::stars_module loaded;
+    static const sao_host::stars_module module = [] {
+        sao_host::stars_module loaded;
         std::string error;
         if (!loaded.load(built_module_path(), error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -31,10 +31,10 @@ orvane_stars_table_read_fn stars_table_read() {
     return module.entry_point();
 }
 
-stars_host::call_outcome call_module(orvane_stars_table *table, const char *directory) {
+sao_host::call_outcome call_module(orvane_stars_table *table, const char *directory) {
     orvane_stars_table_read_fn read = stars_table_read();
-    stars_host::call_outcome outcome =
-        stars_host::call_capturing_output([&] { return read(table, directory); });
+    sao_host::call_outcome outcome =
+        sao_host::call_capturing_output([&] { return read(table, directory); });
     if (table != nullptr) {
         STARS_SAO_CHECK_DEFINED(table, sizeof *table);
         if (outcome.result > 0) {

@@ -18,6 +18,6 @@ orvane_stars_table_read_fn stars_table_read();
 // Calls the module of this build as a host does, capturing its output.
 // Under valgrind, the header and a returned table must also be wholly
 // defined: memcheck reports any byte that is not.
-stars_host::call_outcome call_module(orvane_stars_table *table, const char *directory);
+sao_host::call_outcome call_module(orvane_stars_table *table, const char *directory);
 
 } // namespace sao_test

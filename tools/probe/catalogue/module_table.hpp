@@ -11,7 +11,7 @@
 
 namespace stars_probe {
 
-using stars_host::stars_module;
+using sao_host::stars_module;
 
 // What one call gave: the result, and the header with the table it owns.
 class star_table {

@@ -39,7 +39,7 @@ int sample(const command_options &o) {
     std::string block;
     constexpr std::size_t records_per_block = 4096;
     for (std::size_t i = 0; i < o.count; ++i) {
-        block += sao_catalogue::format_record(sao_catalogue::synthetic_star(i, o.seed)).bytes();
+        block += sao_writer::format_record(sao_writer::synthetic_star(i, o.seed)).bytes();
         if ((i + 1) % records_per_block == 0 || i + 1 == o.count) {
             if (!out.write(block.data(), block.size(), why)) {
                 fail("cannot write " + file + ": " + why + "; nothing was written");

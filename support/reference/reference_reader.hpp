@@ -12,7 +12,7 @@
 
 #include "orvane_stars_table.h"
 
-namespace sao_catalogue {
+namespace sao_reference {
 
 // The star that `line` (one record's bytes, up to 205 of them) decodes to.
 // The line ends at its first line feed; from there on it reads as blanks.
@@ -33,4 +33,4 @@ bool same_fields(const orvane_star &star, const orvane_star &expected);
 // file cannot be opened.
 std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::path &file);
 
-} // namespace sao_catalogue
+} // namespace sao_reference

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// A directory of the test's own, removed with everything in it afterwards.
+// A fresh directory of a program's own, removed with everything in it
+// afterwards (on Windows through the \\?\ namespace, however deep its tree
+// goes); and a path in that namespace, for the trees that a test makes past
+// MAX_PATH.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
-namespace sao_catalogue {
+namespace sao_scratch {
 
 class scratch_directory {
 public:
@@ -28,4 +31,4 @@ private:
 // test makes past MAX_PATH).  Elsewhere, the path as it is.
 std::filesystem::path without_length_limit(const std::filesystem::path &path);
 
-} // namespace sao_catalogue
+} // namespace sao_scratch

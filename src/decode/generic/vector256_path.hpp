@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The path of 256-bit vectors: the baseline path's record test on two
-// windows at a time, the numbers from the digit pairs in one more
-// multiply-add; and a group of eight records that all pass the test read
-// side by side, four records to a vector, every quotient by an exact
-// division in fused multiply-adds rather than a table or a division
-// instruction.
+// The path of 256-bit vectors, the AVX2 and AVX-512 paths' one source: the
+// SSE2 path's record test on two windows at a time, the numbers from the
+// digit pairs in one more multiply-add; and a group of eight records that
+// all pass the test read side by side, four records to a vector, every
+// quotient by an exact division in fused multiply-adds rather than a table
+// or a division instruction.
 //
 // Compiled twice, each copy for its own instruction set and with internal
-// linkage, like everything in generic/: for AVX2 and FMA
-// (sao_record_avx2.cpp), and for AVX-512 F, BW and VL with the vectors
-// still 256 bits wide (sao_record_avx512.cpp), where the compiler writes
-// the same steps with three-input logic and 32 vector registers.
+// linkage, like everything in generic/: for AVX2 and FMA (avx2_path.cpp),
+// and for AVX-512 F, BW and VL with the vectors still 256 bits wide
+// (avx512_path.cpp), where the compiler writes the same steps with
+// three-input logic and 32 vector registers.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,11 @@
 #include <immintrin.h>
 
 #include "sao_record.hpp"
-#include "decode/generic/sao_record_paths.hpp"
-#include "decode/generic/sao_record_steps.hpp"
+#include "decode/generic/path_data.hpp"
+#include "decode/generic/path_steps.hpp"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
-#error "avx2_path.hpp is compiled for AVX2 and FMA at least"
+#error "vector256_path.hpp is compiled for AVX2 and FMA at least"
 #endif
 
 namespace stars_sao {
@@ -144,7 +144,7 @@ STARS_SAO_INLINE void write_four_stars(orvane_star *stars, __m256d ra, __m256d d
     }
 }
 
-struct avx2_path {
+struct vector256_path {
     // Of the two windows in register r, 0xFF in each byte not allowed there.
     STARS_SAO_INLINE static __m256i faults(__m256i x, std::size_t r) noexcept {
         const fast_form_rules &rules = fast_rules;

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The record writer: stars formatted into the catalogue's columns, the
+// SYNTHETIC stars and the odd forms made from a seed, files written
+// whole.
 #include "catalogue_writer.hpp"
 
 #include <algorithm>
@@ -11,7 +14,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace sao_catalogue {
+namespace sao_writer {
 namespace {
 
 constexpr std::size_t line_columns = 204;
@@ -385,4 +388,4 @@ void write_odd_form_catalogue(const std::filesystem::path &file, std::size_t cou
     }
 }
 
-} // namespace sao_catalogue
+} // namespace sao_writer

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes catalogue files in the SAO file's fixed-width layout: the project's
-// one record writer, for the tests' fixtures and for the SYNTHETIC sample
-// catalogues of the benchmark, the demo and stars-probe.
+// one record writer, for the tests' fixtures, for records in odd forms and
+// for the SYNTHETIC sample catalogues of the benchmark, the demo and
+// stars-probe.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sao_catalogue {
+namespace sao_writer {
 
 inline constexpr std::size_t record_length = 205; // 204 columns and a line feed
 
@@ -145,4 +146,4 @@ void write_synthetic_catalogue(const std::filesystem::path &file, std::size_t co
 void write_odd_form_catalogue(const std::filesystem::path &file, std::size_t count,
                               std::uint64_t seed);
 
-} // namespace sao_catalogue
+} // namespace sao_writer

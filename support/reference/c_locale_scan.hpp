@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace sao_catalogue {
+namespace sao_reference {
 
 // sscanf(text, "%ld" / "%hd" / "%lf"); empty when nothing was assigned.  On
 // Linux glibc's own sscanf, in a "C" locale of the calling thread; on
@@ -16,4 +16,4 @@ std::optional<long> c_scan_long(const std::string &text);
 std::optional<short> c_scan_short(const std::string &text);
 std::optional<double> c_scan_double(const std::string &text);
 
-} // namespace sao_catalogue
+} // namespace sao_reference

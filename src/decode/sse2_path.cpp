@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The baseline path of the x86 targets: SSE2, which every x86 processor
-// that the module is built for has (x86-64, and i686 with SSE2 on the
-// 32-bit builds).  Built for x86 targets only (src/CMakeLists.txt).
+// The SSE2 path: the record test and the digit pairs in SSE2's 128-bit
+// vectors, which every x86 processor that the module is built for has
+// (x86-64, and i686 with SSE2 on the 32-bit builds), so that it is the
+// path of every x86 processor without AVX2.  Built for x86 targets only
+// (src/CMakeLists.txt), with the target's own flags.
 #include <cstddef>
 #include <cstdint>
 #include <emmintrin.h>
 
 #include "decode/table_decoders.hpp"
 #include "sao_record.hpp"
-#include "decode/generic/sao_record_paths.hpp"
-#include "decode/generic/sao_record_steps.hpp"
+#include "decode/generic/path_data.hpp"
+#include "decode/generic/path_steps.hpp"
 
 namespace stars_sao {
 namespace {
@@ -26,7 +28,7 @@ STARS_SAO_INLINE __m128i bytes_of(char c) noexcept {
     return _mm_set1_epi8(c);
 }
 
-struct baseline_path {
+struct sse2_path {
     // Of window w, 0xFF in each byte that is not allowed there.
     STARS_SAO_INLINE static __m128i faults(__m128i x, std::size_t w) noexcept {
         const fast_form_rules &rules = fast_rules;
@@ -88,9 +90,9 @@ struct baseline_path {
 
 } // namespace
 
-bool decode_table_baseline(const char *records, std::size_t bytes, std::size_t count,
-                           std::size_t stride, orvane_star *stars) noexcept {
-    return decode_table_with<baseline_path>(records, bytes, count, stride, stars);
+bool decode_table_sse2(const char *records, std::size_t bytes, std::size_t count,
+                       std::size_t stride, orvane_star *stars) noexcept {
+    return decode_table_with<sse2_path>(records, bytes, count, stride, stars);
 }
 
 } // namespace stars_sao

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The portable path: the baseline path's record test and digit pairs in the
+// The portable path: the SSE2 path's record test and digit pairs in the
 // compiler's generic vectors of 16 bytes, which GCC turns into the target's
 // own vector instructions where it has them (NEON on armv8-a, SSE2 on x86)
 // and into plain integer code where it has none (armhf as Debian defines
@@ -11,8 +11,8 @@
 
 #include "decode/table_decoders.hpp"
 #include "sao_record.hpp"
-#include "decode/generic/sao_record_paths.hpp"
-#include "decode/generic/sao_record_steps.hpp"
+#include "decode/generic/path_data.hpp"
+#include "decode/generic/path_steps.hpp"
 
 // The digit pairs are read as 16-bit words, tens digit in the low byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads little-endian words");

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// Linux's transparent huge pages for a large table: madvise(MADV_HUGEPAGE)
+// on the whole pages inside it.
 #include "platform/table_memory.hpp"
 
 #include <cstdint>

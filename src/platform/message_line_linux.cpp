@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: MIT
+// The failure line on Linux: written in the orientation of the host's
+// standard output and flushed, what a failed flush leaves dropped with
+// glibc's __fpurge, SIGPIPE blocked around the write and one that it raised
+// taken away, the thread's signal mask and errno left as the host had
+// them.
 #include "platform/message_line.hpp"
 
 #include <cerrno>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The plain reading: each record's line read with stdio, each field copied
+// out on its own and converted by c_locale_scan.hpp.
 #include "reference_reader.hpp"
 
 #include <bit>
@@ -8,7 +10,7 @@
 
 #include "c_locale_scan.hpp"
 
-namespace sao_catalogue {
+namespace sao_reference {
 namespace {
 
 // Columns first..last (1-based) of the line, blanks past its end, the text
@@ -111,4 +113,4 @@ std::optional<std::vector<orvane_star>> reference_read(const std::filesystem::pa
     return stars;
 }
 
-} // namespace sao_catalogue
+} // namespace sao_reference

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+// Running a program on Linux: fork and execv, its standard input a file or
+// /dev/null, its standard output a file, a pipe (pipe2), a closed pipe or
+// /dev/full; and /proc/self/exe, the path that starts the running program
+// again.
 #include "program_run.hpp"
 
 #include <fcntl.h>

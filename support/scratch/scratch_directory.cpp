@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// Scratch directories: a fresh name under the system's temporary
+// directory, and the whole tree removed afterwards (on Windows with the
+// Win32 functions, past MAX_PATH too).
 #include "scratch_directory.hpp"
 
 #include <chrono>
@@ -10,7 +13,7 @@
 #include <windows.h>
 #endif
 
-namespace sao_catalogue {
+namespace sao_scratch {
 namespace {
 
 #if defined(_WIN32)
@@ -94,4 +97,4 @@ scratch_directory::~scratch_directory() {
 #endif
 }
 
-} // namespace sao_catalogue
+} // namespace sao_scratch

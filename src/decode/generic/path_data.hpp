@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// What the decoder's paths share: the forms their fast reading takes,
-// described byte by byte; a group of records read and waiting for the
-// divisions of their right ascensions; the general reading of every other
-// form.
+// The data and types that the decoder's paths share: the fast forms of the
+// fields described byte by byte (digits, the point, leading blanks or
+// zeros, a magnitude's '-'), the numbers a record in them gives, the
+// spectral class codes, a group of records read and waiting for the
+// divisions of their right ascensions, and the declaration of the general
+// reading of every other form (general_reading.cpp).
 //
 // Data, types, declarations and functions run by the compiler only
-// (consteval).  sao_record_avx2.cpp is compiled for AVX2 (and
-// sao_record_avx512.cpp for AVX-512): were a function run at run time
-// defined here, that file's copy of it could be the one the linker keeps,
-// and the baseline path would run AVX2 instructions.
+// (consteval).  avx2_path.cpp is compiled for AVX2 and avx512_path.cpp for
+// AVX-512: were a function run at run time defined here, one of those
+// files' copies of it could be the one the linker keeps, and the SSE2 and
+// portable paths would run AVX2 or AVX-512 instructions.
 #pragma once
 
 #include <cstddef>
@@ -138,8 +140,8 @@ consteval bool fast_fields_fit_the_windows() {
 }
 static_assert(fast_fields_fit_the_windows());
 
-// Both paths take each field's number from the pairs at these columns
-// (0-based), which they name by number.
+// Every path takes each field's number from the pairs at these columns
+// (0-based), which it names by number.
 static_assert(catalogue_number_columns.offset == 0 && catalogue_number_columns.width == 6 &&
               magnitude_columns.offset == 80 && magnitude_columns.width == 4 &&
               ra_hours_columns.offset == 150 && ra_minutes_columns.offset == 152 &&
@@ -245,7 +247,7 @@ struct record_group {
 
 // Record k of `group` from any bytes: field by field through the general
 // scanner (any form it reads, a line cut short by a line feed or by the end
-// of the `available` bytes, NUL bytes).  Out of line, in sao_record.cpp.
+// of the `available` bytes, NUL bytes).  Out of line, in general_reading.cpp.
 void read_fields_generally(const char *record, std::size_t available, record_group &group,
                            std::size_t k) noexcept;
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The steps of the decoder that every path takes, included by each path's
-// file (sao_record_portable.cpp, sao_record_baseline.cpp, and through
-// avx2_path.hpp sao_record_avx2.cpp and sao_record_avx512.cpp).
-// Everything here has internal linkage (the unnamed namespace), so each
-// path compiles its own copy for its own instruction set and no copy is
-// shared between them.  No function from a standard header is called here
-// for the same reason; the intrinsics and builtins are the compiler's own.
+// The steps of the decoder that every path takes (a record's numbers from
+// its digit pairs, its fields from those numbers, the loop over groups of
+// records, the whole star written, with streaming stores on x86), included
+// by each path's file (portable_path.cpp, sse2_path.cpp, and through
+// vector256_path.hpp avx2_path.cpp and avx512_path.cpp).  Everything here
+// has internal linkage (the unnamed namespace), so each path compiles its
+// own copy for its own instruction set and no copy is shared between them.
+// No function from a standard header is called here for the same reason;
+// the intrinsics and builtins are the compiler's own.
 //
 // A path supplies two steps, as static members of its type:
 //   bool Path::field_numbers(const char *record, field_numbers &numbers)
@@ -26,7 +28,7 @@
 
 #include "decode/division_tables.hpp"
 #include "sao_layout.hpp"
-#include "decode/generic/sao_record_paths.hpp"
+#include "decode/generic/path_data.hpp"
 
 #define STARS_SAO_INLINE [[gnu::always_inline]] inline
 

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+// The catalogue file on Linux: a descriptor, the file's type and length
+// asked of the kernel by the fstatat and fstat system calls themselves
+// (glibc's wrappers carry a symbol version too new for older systems),
+// leases (F_SETLEASE) waited for, exact reads with pread.
 #include "platform/catalogue_file.hpp"
 
 #include <cerrno>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// sscanf in the "C" locale for one field's text: on Linux glibc's own, in a
+// "C" locale of the calling thread (uselocale); on Windows mingw-w64's C99
+// scanner, with the one text where it differs from glibc mended.
 #include "c_locale_scan.hpp"
 
 #include <clocale>
@@ -7,7 +10,7 @@
 #include <locale.h>
 #include <stdexcept>
 
-namespace sao_catalogue {
+namespace sao_reference {
 namespace {
 
 #if defined(_WIN32)
@@ -87,4 +90,4 @@ std::optional<double> c_scan_double(const std::string &text) {
     return scan_in_c_locale<double>(text, "%lf");
 }
 
-} // namespace sao_catalogue
+} // namespace sao_reference

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+// The benchmark's catalogues on Linux: written, flushed with fsync, dropped
+// from the page cache with POSIX_FADV_DONTNEED (mincore tells how much
+// stayed) and read back once, as a catalogue read from the disk is
+// cached.
 #include "cached_catalogue.hpp"
 
 #include <cerrno>
@@ -19,7 +23,7 @@
 namespace sao_bench {
 namespace {
 
-constexpr std::size_t records = sao_catalogue::real_catalogue_records;
+constexpr std::size_t records = sao_writer::real_catalogue_records;
 constexpr std::uint64_t seed = 1;
 
 [[noreturn]] void fail(const std::string &what, const std::filesystem::path &file) {
@@ -52,19 +56,16 @@ double cached_share(int descriptor, std::size_t length) {
 void write_cached_catalogue(const std::filesystem::path &file, catalogue_form form) {
     switch (form) {
     case catalogue_form::mixed:
-        sao_catalogue::write_synthetic_catalogue(file, records, seed,
-                                                 sao_catalogue::padding::mixed);
+        sao_writer::write_synthetic_catalogue(file, records, seed, sao_writer::padding::mixed);
         break;
     case catalogue_form::zero_padded:
-        sao_catalogue::write_synthetic_catalogue(file, records, seed,
-                                                 sao_catalogue::padding::zeros);
+        sao_writer::write_synthetic_catalogue(file, records, seed, sao_writer::padding::zeros);
         break;
     case catalogue_form::blank_padded:
-        sao_catalogue::write_synthetic_catalogue(file, records, seed,
-                                                 sao_catalogue::padding::blanks);
+        sao_writer::write_synthetic_catalogue(file, records, seed, sao_writer::padding::blanks);
         break;
     case catalogue_form::odd_forms:
-        sao_catalogue::write_odd_form_catalogue(file, records, seed);
+        sao_writer::write_odd_form_catalogue(file, records, seed);
         break;
     }
 
