@@ -32,7 +32,8 @@
 # target, a preset that make runs without the build preset (and but for
 # fuzz the test preset) of its name, a released target without its archive
 # or a preset with one that is not released, an unknown format, an archive
-# name given twice, a toolchain file or runner that is not there.
+# name given twice; and, where the table is printed, a toolchain file or
+# runner that is not there.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
