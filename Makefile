@@ -25,10 +25,16 @@
 #   make docs    docs/stars-probe.md from the program, and the chart in the
 #                README, as PNG
 
-PRESETS           := linux-x64 linux-x86
-SANITIZER_PRESETS := linux-x64-asan linux-x86-asan linux-x64-tsan
-WINDOWS_PRESETS   := windows-x86 windows-x64
-ARM_PRESETS       := linux-arm64 linux-armhf
+# The presets that each make target builds, in order, as CMakePresets.json
+# lists them (each configure preset's vendor "stars_SAO" "make"; the table:
+# cmake -P cmake/list_targets.cmake).  Read when a recipe runs, so after
+# setup has installed CMake; a list that cannot be read stops the recipe.
+presets_of = $(or $(shell cmake -DMAKE=$(1) -P cmake/list_targets.cmake),$(error the presets of make $(1): cmake -P cmake/list_targets.cmake lists none))
+PRESETS           = $(call presets_of,native)
+SANITIZER_PRESETS = $(call presets_of,sanitize)
+WINDOWS_PRESETS   = $(call presets_of,windows)
+ARM_PRESETS       = $(call presets_of,arm)
+FUZZ_PRESET       = $(call presets_of,fuzz)
 
 # Every Windows program starts through cmake/run_under_wine.sh, which alone
 # sets up Wine (the prefix build/wine-prefix, quiet, no Mono or Gecko): the
@@ -147,23 +153,25 @@ windows: setup
 arm: setup
 	$(call configure_build_test,$(ARM_PRESETS))
 
-# One catalogue through all six builds: the tables must be the same bits.
+# One catalogue through every released build (the six of
+# cmake/list_targets.cmake's table), each table dump run by its target's
+# runner (Wine, qemu-user; the x86 Linux ones as they are): the tables must
+# be the same bits as the first build's.
 cross-check: build windows arm
 	@mkdir -p build/cross-check
 	@set -e; \
-	for preset in $(PRESETS); do \
-	  build/$$preset/tests/cross_build/table_dump build/$$preset/stars_SAO.so > build/cross-check/$$preset.txt; \
+	cmake -P cmake/list_targets.cmake | grep -v '^#' > build/cross-check/targets; \
+	while read -r preset archive format multiarch compiler toolchain runner; do \
+	  if [ "$$multiarch" = - ]; then dump=table_dump.exe; module=stars_SAO.dll; \
+	  else dump=table_dump; module=stars_SAO.so; fi; \
+	  if [ "$$runner" = - ]; then runner=""; fi; \
+	  $$runner build/$$preset/tests/cross_build/$$dump build/$$preset/$$module < /dev/null > build/cross-check/$$preset.txt; \
+	done < build/cross-check/targets; \
+	set -- $$(cut -d' ' -f1 build/cross-check/targets); first=$$1; shift; \
+	for preset in "$$@"; do \
+	  cmp build/cross-check/$$first.txt build/cross-check/$$preset.txt; \
 	done; \
-	for preset in $(WINDOWS_PRESETS); do \
-	  cmake/run_under_wine.sh build/$$preset/tests/cross_build/table_dump.exe build/$$preset/stars_SAO.dll > build/cross-check/$$preset.txt; \
-	done; \
-	for preset in $(ARM_PRESETS); do \
-	  cmake/run_under_qemu.sh build/$$preset/tests/cross_build/table_dump build/$$preset/stars_SAO.so > build/cross-check/$$preset.txt; \
-	done; \
-	for preset in linux-x86 $(WINDOWS_PRESETS) $(ARM_PRESETS); do \
-	  cmp build/cross-check/linux-x64.txt build/cross-check/$$preset.txt; \
-	done; \
-	echo "cross-check: the six builds give the same $$(sed -n "s/^count //p" build/cross-check/linux-x64.txt) stars, bit for bit, and the same answers to $$(grep -c "\"" build/cross-check/linux-x64.txt) damaged files"
+	echo "cross-check: the $$(($$# + 1)) builds give the same $$(sed -n "s/^count //p" build/cross-check/$$first.txt) stars, bit for bit, and the same answers to $$(grep -c "\"" build/cross-check/$$first.txt) damaged files"
 
 # ASan + UBSan on both builds; TSan on the threaded calls (64-bit).
 sanitize: setup
@@ -171,16 +179,16 @@ sanitize: setup
 
 # libFuzzer over whole catalogue files for FUZZ_SECONDS, from the committed
 # seeds; new inputs go to build/, never into the repository.
-FUZZER := build/linux-x64-fuzz/tests/fuzz/catalogue_fuzzer
+FUZZER = build/$(FUZZ_PRESET)/tests/fuzz/catalogue_fuzzer
 fuzz: setup
-	@cmake --preset linux-x64-fuzz >/dev/null
-	@cmake --build --preset linux-x64-fuzz -j $(JOBS)
-	@mkdir -p build/linux-x64-fuzz/corpus
-	@log=build/linux-x64-fuzz/fuzz.log; \
+	@cmake --preset $(FUZZ_PRESET) >/dev/null
+	@cmake --build --preset $(FUZZ_PRESET) -j $(JOBS)
+	@mkdir -p build/$(FUZZ_PRESET)/corpus
+	@log=build/$(FUZZ_PRESET)/fuzz.log; \
 	$(FUZZER) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	  -dict=tests/fuzz/catalogue.dict build/linux-x64-fuzz/corpus tests/fuzz/corpus >$$log 2>&1; \
+	  -dict=tests/fuzz/catalogue.dict build/$(FUZZ_PRESET)/corpus tests/fuzz/corpus >$$log 2>&1; \
 	status=$$?; grep -v -E '^#[0-9]+|Uses: ' $$log | tail -n 20; \
-	echo "corpus: $$(ls build/linux-x64-fuzz/corpus | wc -l) inputs"; exit $$status
+	echo "corpus: $$(ls build/$(FUZZ_PRESET)/corpus | wc -l) inputs"; exit $$status
 
 # One processor for every timed program, where taskset is there (nothing
 # needs it): the rounds and the fresh processes then meet the same caches

@@ -4,13 +4,19 @@
 # CTest and gtest_discover_tests put in front of every test program of the
 # linux-arm64 and linux-armhf builds, that the tests put in front of the
 # programs they start, and that the cross-check runs the table dump with.
-# The program's own ELF header (e_machine) says which qemu; the loader and
-# the libraries come from the Debian cross compiler's sysroot (-L), which
-# the libc6-*-cross packages fill.
-#   run_under_qemu.sh PROGRAM [ARGUMENT]...
-machine=$(od -An -tx1 -j18 -N2 "$1" 2>/dev/null | tr -d ' \n')
-case "$machine" in
-  b700) exec qemu-aarch64 -L /usr/aarch64-linux-gnu "$@" ;;
-  2800) exec qemu-arm -L /usr/arm-linux-gnueabihf "$@" ;;
-  *) echo "run_under_qemu.sh: $1 is not an AArch64 or 32-bit ARM program" >&2; exit 126 ;;
-esac
+# The toolchain file names it with the target's multiarch triplet
+# (CMAKE_LIBRARY_ARCHITECTURE) as its first argument, and the rest follows
+# from that: Debian's qemu-user names its emulators by the triplet's
+# processor (qemu-aarch64 for aarch64-linux-gnu, qemu-arm for
+# arm-linux-gnueabihf), and the cross compiler's sysroot, /usr/TRIPLET
+# (which the libc6-*-cross packages fill), holds the loader and the
+# libraries (-L).
+#   run_under_qemu.sh TRIPLET PROGRAM [ARGUMENT]...
+triplet=$1
+if [ $# -lt 2 ] || [ ! -d "/usr/$triplet" ]; then
+  echo "run_under_qemu.sh: usage: run_under_qemu.sh TRIPLET PROGRAM [ARGUMENT]...," \
+       "with /usr/TRIPLET the cross compiler's sysroot (not: '$triplet')" >&2
+  exit 126
+fi
+shift
+exec "qemu-${triplet%%-*}" -L "/usr/$triplet" "$@"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# make dist: one release archive per line of packaging/targets, and
-# SHA256SUMS, in dist/.  Each archive holds one folder, named as the archive,
-# with that target's install tree, README.md (the archive's own, from
+# make dist: one release archive per released target (the table that
+# cmake/list_targets.cmake reads from CMakePresets.json), and SHA256SUMS,
+# in dist/.  Each archive holds one folder, named as the archive, with
+# that target's install tree, README.md (the archive's own, from
 # packaging/), docs/, examples/, LICENSE and THIRD-PARTY-NOTICES (the
 # licences of what the binaries contain, which `cmake --install` wrote
 # with packaging/notices.sh).
@@ -51,8 +52,10 @@ strip_binaries() {
   done
 }
 
-grep -v '^#' packaging/targets | while read -r preset suffix format multiarch host_cc runner; do
-  [ -n "$preset" ] || continue
+# The released targets: preset, archive suffix and format, multiarch
+# directory ("-": Windows), and what dist does not need here.
+targets=$(cmake -P cmake/list_targets.cmake)
+printf '%s\n' "$targets" | grep -v '^#' | while read -r preset suffix format multiarch host_cc toolchain runner; do
   tree="$work/$preset"
   cmake --preset "$preset" -B "$tree" -DSTARS_SAO_BUILD_TESTS=OFF -DSTARS_SAO_BUILD_BENCHMARKS=OFF \
         -DSTARS_SAO_REPRODUCIBLE=ON > "$work/$preset.log"

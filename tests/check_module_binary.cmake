@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Checks the built module file as a host's loader sees it.
-#   -DMODULE=<path to stars_SAO.so> -DPOINTER_SIZE=<4|8> -DMACHINE=<readelf's Machine>
+#   -DMODULE=<path to stars_SAO.so> -DPOINTER_SIZE=<4|8>
+#   -DPROCESSOR=<the target's CMAKE_SYSTEM_PROCESSOR>
 #   [-DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump>]: the target's own
 #   binutils (for a cross build, the cross binutils); the host's by default
 
@@ -42,7 +43,19 @@ foreach(entry IN LISTS needed)
   endif()
 endforeach()
 
-# The right word size and processor.
+# The right word size and processor: the ELF machine, as readelf names it,
+# of the processor that the build is for.
+if(PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(MACHINE "AArch64")
+elseif(PROCESSOR MATCHES "^arm")
+  set(MACHINE "ARM")
+elseif(PROCESSOR MATCHES "^i[3-6]86$")
+  set(MACHINE "Intel 80386")
+elseif(PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(MACHINE "Advanced Micro Devices X86-64")
+else()
+  message(FATAL_ERROR "no ELF machine known for the processor '${PROCESSOR}'")
+endif()
 run_tool(header "${READELF}" -h "${MODULE}")
 if(POINTER_SIZE EQUAL 4)
   set(class "ELF32")

@@ -106,9 +106,12 @@ TEST_P(FailedCallHost, TheLineIsOutWhenTheCallReturnsAndTheHostLivesOn) {
     arguments.insert(arguments.end(), host.host_options.begin(), host.host_options.end());
     std::string program = FAILED_CALL_HOST_PATH;
 #if defined(STARS_SAO_PROGRAM_EMULATOR)
-    // A cross build's host runs under the same emulator as this program.
+    // A cross build's host runs under the same emulator as this program,
+    // with the emulator's own arguments first.
+    const std::vector<std::string> emulator{STARS_SAO_PROGRAM_EMULATOR};
     arguments.insert(arguments.begin(), program);
-    program = STARS_SAO_PROGRAM_EMULATOR;
+    arguments.insert(arguments.begin(), emulator.begin() + 1, emulator.end());
+    program = emulator.front();
 #endif
     sao_process::run_settings settings;
     settings.output = host.output;

@@ -113,10 +113,14 @@ check_notices() {
   done
 }
 
+# The released targets (cmake/list_targets.cmake): preset, archive suffix
+# and format, multiarch directory ("-": Windows), the host C compiler, the
+# toolchain file and the runner ("-": none; the runner may hold its own
+# arguments).
+targets=$(cmake -P cmake/list_targets.cmake)
 checked=0
-grep -v '^#' packaging/targets | {
-  while read -r preset suffix format multiarch host_cc runner; do
-    [ -n "$preset" ] || continue
+printf '%s\n' "$targets" | grep -v '^#' | {
+  while read -r preset suffix format multiarch host_cc toolchain runner; do
     host_cc=$(compiler "$host_cc")
     archive=$(ls dist/stars_SAO-*-"$suffix.$format" 2>/dev/null) || fail "no archive for $preset in dist/"
     name=$(basename "$archive" ".$format")
@@ -186,9 +190,9 @@ grep -v '^#' packaging/targets | {
     # the target's toolchain, and run with the module that its build copied
     # beside it ($<TARGET_FILE:stars_SAO::module>).
     consumer="$out/$suffix-cmake"
-    toolchain=""
-    [ "$preset" = linux-x64 ] || toolchain="--toolchain=$top/cmake/toolchains/$preset.cmake"
-    cmake -S "$root/examples/cmake_consumer" -B "$consumer" $toolchain -DCMAKE_PREFIX_PATH="$root" \
+    toolchain_option=""
+    [ "$toolchain" = - ] || toolchain_option="--toolchain=$top/$toolchain"
+    cmake -S "$root/examples/cmake_consumer" -B "$consumer" $toolchain_option -DCMAKE_PREFIX_PATH="$root" \
           > "$consumer.log" 2>&1 && cmake --build "$consumer" >> "$consumer.log" 2>&1 ||
       { cat "$consumer.log"; fail "$archive: building examples/cmake_consumer against it"; }
     copy="$consumer/$(basename "$module")"
@@ -197,7 +201,7 @@ grep -v '^#' packaging/targets | {
     # ./ on Linux, where dlopen looks up a bare name on the library path)
     if [ "$multiarch" = - ]; then consumer_host=$consumer/stars_host.exe; copy_name=$(basename "$copy")
     else consumer_host=$consumer/stars_host; copy_name=./$(basename "$copy"); fi
-    printed=$(cd "$consumer" && ${runner:+"$top/$runner"} "$consumer_host" "$out/catalogue/" "$copy_name" 2>"$consumer.err" | tr -d '\r')
+    printed=$(cd "$consumer" && ${runner:+$top/$runner} "$consumer_host" "$out/catalogue/" "$copy_name" 2>"$consumer.err" | tr -d '\r')
     [ "$printed" = "stars: $records" ] ||
       { cat "$consumer.err"; fail "$archive: examples/cmake_consumer's host printed '$printed' with the copy beside it"; }
     echo "dist-check: $name: examples/cmake_consumer built against it, with the module copied beside the host: $printed"

@@ -9,7 +9,7 @@ missing=0
 total=0
 for file in $(git ls-files '*.c' '*.h' '*.cpp' '*.hpp' 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' \
                              '*.cmake.in' '*.pc.in' '*.rc' '*.rc.in' '*.map' '*.sh' 'Makefile' '*/Makefile' \
-                             '*.mk' '.ci/run' 'packaging/targets'); do
+                             '*.mk' '.ci/run'); do
   total=$((total + 1))
   top=$(head -n 1 "$file")
   case $top in '#!'*) top=$(sed -n 2p "$file") ;; esac
