@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue_writer.hpp"
+#include "download_forms.hpp"
 #include "foreign_files.hpp"
 #include "probe_fixture.hpp"
 
@@ -52,54 +53,63 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
         {"deleted", [](fixture &f) { f.records[4].put(7, "D"); },
          "records flagged deleted: 1 (note)\n", "record 5: flagged deleted (column 7)", 0},
         {"no number", [](fixture &f) { f.records[0].set(field::ra_minutes, "xx"); },
-         "fields without a number: 1\n", "record 1: right ascension minutes (columns 153-154)"},
+         "fields without a number: 1 (an erratum: install takes it)\n",
+         "record 1: right ascension minutes (columns 153-154)"},
         {"hours", [](fixture &f) { f.records[3].set(field::ra_hours, "24"); },
-         "values out of range: 1\n", "record 4: right ascension hours 24 (columns 151-152)"},
+         "values out of range: 1 (an erratum: install takes it)\n",
+         "record 4: right ascension hours 24 (columns 151-152)"},
         {"seconds", [](fixture &f) { f.records[3].set(field::dec_seconds, "60.00"); },
-         "values out of range: 1\n", "record 4: declination seconds 60 (columns 173-177)"},
+         "values out of range: 1 (an erratum: install takes it)\n",
+         "record 4: declination seconds 60 (columns 173-177)"},
         {"degrees", [](fixture &f) { f.records[3].set(field::dec_degrees, "91"); },
-         "values out of range: 1\n", "record 4: declination degrees 91 (columns 169-170)"},
+         "values out of range: 1 (an erratum: install takes it)\n",
+         "record 4: declination degrees 91 (columns 169-170)"},
         {"magnitude", [](fixture &f) { f.records[5].set(field::magnitude, "20.5"); },
-         "values out of range: 1\n", "record 6: magnitude 20.5 (columns 81-84)"},
+         "values out of range: 1 (an erratum: install takes it)\n",
+         "record 6: magnitude 20.5 (columns 81-84)"},
         {"unknown magnitude", [](fixture &f) { f.records[5].set(field::magnitude, "99.9"); },
          "unknown magnitudes (99.9): 1 (note)\n",
          "record 6: magnitude 99.9 (columns 81-84): unknown", 0},
         {"a letter in column 86", [](fixture &f) { f.records[1].put(85, "Ma "); },
          "spectral types without a subclass digit (subclass 0): 1 (note)\n",
-         "record 2: spectral type \"Ma\" (columns 85-87): no digit in column 86, subclass 0", 0},
+         "  by form: \"Ma\" 1\n", 0},
         {"a letter alone", [](fixture &f) { f.records[0].put(85, "K  "); },
-         "spectral types without a subclass digit (subclass 0): 1 (note)\n",
-         "record 1: spectral type \"K\" (columns 85-87): no digit in column 86, subclass 0", 0},
+         "spectral types without a subclass digit (subclass 0): 1 (note)\n", "  by form: \"K\" 1\n",
+         0},
         {"a class not named", [](fixture &f) { f.records[2].put(85, "WN "); },
          "spectral classes that the code table does not name (class other): 1 (note)\n",
-         "record 3: spectral type \"WN\" (columns 85-87): class other", 0},
+         "  by form: \"WN\" 1\n", 0},
         {"a class not named, with a digit", [](fixture &f) { f.records[4].put(85, "O5 "); },
          "spectral classes that the code table does not name (class other): 1 (note)\n",
-         "record 5: spectral type \"O5\" (columns 85-87): class other", 0},
+         "  by form: \"O5\" 1\n", 0},
         {"a blank type", [](fixture &f) { f.records[3].put(85, "   "); },
          "spectral classes that the code table does not name (class other): 1 (note)\n",
-         "record 4: spectral type blank (columns 85-87): class other", 0},
+         "  by form: blank 1\n", 0},
         {"a subclass that is no letter", [](fixture &f) { f.records[1].put(85, "K+ "); },
-         "fields without a number: 1\n", "record 2: spectral subclass (column 86)"},
+         "spectral types without a subclass digit (subclass 0): 1 (note)\n",
+         "  by form: \"K+\" 1\n", 0},
+        {"bytes that are no text", [](fixture &f) { f.records[1].put(85, "\x01\xE9 "); },
+         "spectral classes that the code table does not name (class other): 1 (note)\n",
+         "  by form: \"\\x01\\xE9\" 1\n", 0},
         {"out of order", [](fixture &f) { f.records[2].set(field::catalogue_number, "     9"); },
-         "catalogue numbers out of order: 1\n",
+         "catalogue numbers out of order: 1 (an erratum: install takes it)\n",
          "record 3: catalogue number 9 (columns 1-6), expected 3"},
         {"a record repeated",
          [](fixture &f) { f.records.insert(f.records.begin() + 2, f.records[1]); },
-         "catalogue numbers out of order: 1\n",
+         "catalogue numbers out of order: 1 (an erratum: install takes it)\n",
          "record 3: catalogue number 2 (columns 1-6) again, as in the record before"},
         {"a record missing", [](fixture &f) { f.records.erase(f.records.begin() + 3); },
-         "catalogue numbers missing: 1\n",
+         "catalogue numbers missing: 1 (an erratum: install takes it)\n",
          "record 4: catalogue number 5 (columns 1-6) after 3: number 4 missing"},
         {"two records missing",
          [](fixture &f) { f.records.erase(f.records.begin(), f.records.begin() + 2); },
-         "catalogue numbers missing: 1\n",
+         "catalogue numbers missing: 1 (an erratum: install takes it)\n",
          "record 1: catalogue number 3 (columns 1-6) in the first record: numbers 1-2 missing"},
         {"blank lines at the end", [](fixture &f) { f.after += "\n\n"; },
          "blank lines after the last record: 1 (note)\n",
          "2 blank lines after record 6 (2 bytes), which the module does not read", 0},
         {"a byte-order mark", [](fixture &f) { f.before = "\xEF\xBB\xBF"; },
-         "a UTF-8 byte-order mark before the first record: 1\n",
+         "a UTF-8 byte-order mark before the first record: 1 (install repairs it)\n",
          "the file starts with a UTF-8 byte-order mark (the 3 bytes EF BB BF)", 1, true},
     };
     for (const case_ &c : cases) {
@@ -110,7 +120,8 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
         c.damage(f);
         sao_writer::write_file(scratch.catalogue(),
                                f.before + sao_writer::catalogue_bytes(f.records) + f.after);
-        sao_process::program_result run = probe({"check", directory()});
+        // Six records of the catalogue's 258,997: a part, as --partial says.
+        sao_process::program_result run = probe({"check", "--partial", directory()});
         EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what;
         EXPECT_THAT(run.out, HasSubstr(c.line)) << c.what << "\n" << run.out;
@@ -130,7 +141,7 @@ TEST_F(StarsProbe, CheckNamesEachKindOfFindingWithItsRecordAndColumns) {
 // thousands of them, every one normal.
 TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
     write(sao_writer::synthetic_records(50, 2));
-    sao_process::program_result run = probe({"check", directory()});
+    sao_process::program_result run = probe({"check", "--partial", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out, StartsWith("clean: no findings, the module reads 50 stars from " +
                                     scratch.catalogue().string()));
@@ -138,7 +149,7 @@ TEST_F(StarsProbe, CheckFindsNothingInACleanFile) {
                 HasSubstr("records: 50 of 205 bytes, 0 bytes after the last whole record\n"));
 
     ASSERT_EQ(probe({"sample", directory(), "--count", "20000", "--force"}).exit_status, 0);
-    run = probe({"check", directory(), "--max", "2"});
+    run = probe({"check", "--partial", directory(), "--max", "2"});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out, StartsWith("clean: no findings, the module reads 20000 stars from " +
                                     scratch.catalogue().string() +
@@ -183,9 +194,6 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
         {"three bytes lost in the first record", edited(20, 3, ""),
          "record 1: 3 bytes lost (its line is 202 bytes, not 205): every record after it is "
          "shifted"},
-        {"a line of CR LF", edited(11 * 205 + 204, 0, "\r"),
-         "record 12: its line ends in CR LF (206 bytes, not 205: a carriage return added): every "
-         "record after it is shifted"},
         {"a line end lost", edited(11 * 205 + 204, 1, ""),
          "record 12: its line end lost: it and the next record run together in one line of 409 "
          "bytes, and every record after them is shifted"},
@@ -201,7 +209,7 @@ TEST_F(StarsProbe, CheckNamesTheRecordWhereTheRecordsShiftOnce) {
     };
     for (const case_ &c : cases) {
         sao_writer::write_file(scratch.catalogue(), c.bytes);
-        sao_process::program_result run = probe({"check", directory()});
+        sao_process::program_result run = probe({"check", "--partial", directory()});
         EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, StartsWith(c.refused ? "not sound: 1 finding; the module refuses "
                                                   : "not sound: 1 finding; the module reads 29 "
@@ -242,10 +250,11 @@ TEST_F(StarsProbe, CheckNamesAMissingRecordByItsNumber) {
     std::vector<catalogue_record> records = sao_writer::synthetic_records(9000, 15);
     records.erase(records.begin() + 6999);
     write(records);
-    sao_process::program_result run = probe({"check", directory()});
+    sao_process::program_result run = probe({"check", "--partial", directory()});
     EXPECT_EQ(run.exit_status, 1) << run.out;
     EXPECT_THAT(run.out, StartsWith("not sound: 1 finding; the module reads 8999 stars from "));
-    EXPECT_THAT(run.out, HasSubstr("catalogue numbers missing: 1\n  record 7000: catalogue number "
+    EXPECT_THAT(run.out, HasSubstr("catalogue numbers missing: 1 (an erratum: install takes it)\n"
+                                   "  record 7000: catalogue number "
                                    "7001 (columns 1-6) after 6999: number 7000 missing\n"));
     EXPECT_EQ(run.out.find("out of order"), std::string::npos) << run.out;
 }
@@ -257,7 +266,7 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
     std::vector<catalogue_record> records = sao_writer::synthetic_records(30, 3);
     std::string clean = sao_test::crlf_copy(sao_writer::catalogue_bytes(records));
     sao_writer::write_file(scratch.catalogue(), clean);
-    sao_process::program_result run = probe({"check", directory()});
+    sao_process::program_result run = probe({"check", "--partial", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_THAT(run.out,
                 HasSubstr("records: 30 of 206 bytes, 0 bytes after the last whole record\n"));
@@ -269,23 +278,22 @@ TEST_F(StarsProbe, CheckReadsACrLfCopyRecordByRecordAndNotesItsLineEndsOnce) {
     records[11].set(field::ra_minutes, "xx");
     sao_writer::write_file(scratch.catalogue(),
                            sao_test::crlf_copy(sao_writer::catalogue_bytes(records)));
-    run = probe({"check", directory()});
+    run = probe({"check", "--partial", directory()});
     EXPECT_EQ(run.exit_status, 1) << run.out;
-    EXPECT_THAT(run.out, HasSubstr("fields without a number: 1\n"
+    EXPECT_THAT(run.out, HasSubstr("fields without a number: 1 (an erratum: install takes it)\n"
                                    "  record 12: right ascension minutes (columns 153-154)\n"));
 
-    // One line feed alone: the records after it are a byte early, which is
-    // one finding.
+    // One line feed alone: to the module the records after it are a byte
+    // early; install writes every record with a line feed anyway.
     std::string bare = clean;
     bare.erase(4 * 206 + 204, 1);
     sao_writer::write_file(scratch.catalogue(), bare);
-    run = probe({"check", directory()});
+    run = probe({"check", "--partial", directory()});
     EXPECT_EQ(run.exit_status, 1) << run.out;
     EXPECT_THAT(run.out, StartsWith("not sound: 1 finding; the module refuses "));
-    EXPECT_THAT(run.out, HasSubstr("records that do not end where the layout puts the line end: 1\n"
-                                   "  record 5: its line ends in a line feed without the carriage "
-                                   "return (205 bytes, not 206): every record after it is "
-                                   "shifted\n"));
+    EXPECT_THAT(run.out, HasSubstr("lines with the other line end: 1 (install repairs it)\n"
+                                   "  record 5: its line ends in a line feed alone, the others in "
+                                   "CR LF\n"));
 }
 
 TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
@@ -294,8 +302,9 @@ TEST_F(StarsProbe, CheckCapsEachKindAndCountsTheRest) {
         r.set(field::magnitude, "    ");
     }
     write(records);
-    sao_process::program_result run = probe({"check", directory(), "--max", "3"});
-    EXPECT_THAT(run.out, HasSubstr("fields without a number: 12\n  record 1: magnitude"));
+    sao_process::program_result run = probe({"check", "--partial", directory(), "--max", "3"});
+    EXPECT_THAT(run.out, HasSubstr("fields without a number: 12 (an erratum: install takes it)\n"
+                                   "  record 1: magnitude"));
     EXPECT_THAT(run.out, HasSubstr("  record 3: magnitude (columns 81-84)\n  ... and 9 more\n"));
 }
 
@@ -309,20 +318,24 @@ TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
     const std::string report_after_file_line =
         "records: 12 of 205 bytes, 0 bytes after the last whole record\n";
     for (const std::string &argument : {directory(), directory() + "/", file}) {
-        sao_process::program_result run = probe({"check", argument});
+        sao_process::program_result run = probe({"check", "--partial", argument});
         EXPECT_EQ(run.exit_status, 0) << argument << "\n" << run.err;
         EXPECT_THAT(run.out, HasSubstr(report_after_file_line)) << argument;
         EXPECT_EQ(run.out.find("name: "), std::string::npos) << argument;
     }
     fs::path downloaded = scratch.path() / "sao.dat";
     sao_writer::write_file(downloaded, catalogue);
-    sao_process::program_result run = probe({"check", downloaded.string()});
+    sao_process::program_result run = probe({"check", "--partial", downloaded.string()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
+    // The command as it works when copied: this file into its own
+    // directory, replacing the SAO there, a part as --partial says.
     EXPECT_THAT(run.out, HasSubstr("name: the module reads only a file named SAO; stars-probe "
                                    "install " +
-                                   downloaded.string() + " DIR installs this one as DIR/SAO\n"));
+                                   downloaded.string() + " " + directory() +
+                                   " --force --partial installs this one as " +
+                                   scratch.catalogue().string() + "\n"));
 
-    std::vector<const char *> other_names = {"SAO.dat", "sao.dat"};
+    std::vector<const char *> other_names = {"SAO.dat", "sao.dat", "sao.dat.gz", "SAO.txt"};
 #if !defined(_WIN32)
     other_names.push_back("sao"); // Windows opens sao for SAO
 #endif
@@ -331,8 +344,10 @@ TEST_F(StarsProbe, CheckTakesTheDirectoryOrTheFile) {
         // A folder of its own, whatever the case of the file system's names.
         fs::path folder = scratch.path() / ("folder-" + std::to_string(k));
         fs::create_directory(folder);
-        sao_writer::write_file(folder / name, catalogue);
-        run = probe({"check", folder.string()});
+        sao_writer::write_file(folder / name, std::string_view(name).ends_with(".gz")
+                                                  ? zlib_gzip(catalogue)
+                                                  : catalogue);
+        run = probe({"check", "--partial", folder.string()});
         EXPECT_EQ(run.exit_status, 2) << name;
         EXPECT_EQ(run.err, "stars-probe: there is no file SAO in " + folder.string() +
                                ", the name the module looks for; " + (folder / name).string() +
@@ -355,22 +370,29 @@ TEST_F(StarsProbe, CheckNamesWhatAFileIsInsteadOfTheCatalogue) {
         const char *heading;
         const char *text;
     } cases[] = {
-        {"gzip", zlib_gzip(catalogue), "not the catalogue: 1\n",
-         "gzip-compressed data (a .gz download not yet decompressed); stars-probe install FILE "
-         "DIR decompresses it"},
+        {"gzip", zlib_gzip(catalogue), "gzip-compressed data: 1 (install repairs it)\n",
+         "gzip-compressed data (a .gz download not yet decompressed), which the module refuses; "
+         "stars-probe install "},
+        {".tar.gz", zlib_gzip(sao_test::tar_file(catalogue)), "not the catalogue: 1\n",
+         "a tar archive compressed with gzip (a .tar.gz or .tgz download), not the catalogue; "
+         "unpack it with tar -xf "},
         {"web page", sao_test::html_error_page(), "not the catalogue: 1\n",
-         "a web page (HTML), what a failed download saves; download the catalogue again"},
+         "a web page (HTML), what a failed download saves, not the catalogue; download the "
+         "catalogue again"},
         {"zip", sao_test::zip_file(catalogue), "not the catalogue: 1\n", "a zip archive"},
         {"another record length", sao_test::other_record_length(catalogue, 190),
          "not the catalogue: 1\n", "text lines of 190 columns, not the catalogue's 204"},
         {"empty", "", "no whole record: 1\n", "the file is empty, not one whole record"},
-        {"a record without its line feed", catalogue.substr(0, 204), "no whole record: 1\n",
-         "the file holds 204 bytes, not one whole record (205 bytes: 204 columns and a line "
-         "feed); the last record without its line end, which stars-probe install adds"},
+        {"a record without its line feed", catalogue.substr(0, 204),
+         "the last record without its line end: 1 (install repairs it)\n",
+         "record 1: the last record has no line end, so the module reads one star fewer; "
+         "stars-probe install adds it"},
+        {"less than a record", catalogue.substr(0, 100), "no whole record: 1\n",
+         "the file holds 100 bytes, not one whole record"},
     };
     for (const case_ &c : cases) {
         sao_writer::write_file(scratch.catalogue(), c.bytes);
-        sao_process::program_result run = probe({"check", directory()});
+        sao_process::program_result run = probe({"check", "--partial", directory()});
         EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.heading)) << c.what << "\n" << run.out;
         EXPECT_THAT(run.out, HasSubstr(c.text)) << c.what << "\n" << run.out;

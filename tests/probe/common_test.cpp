@@ -53,16 +53,19 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
          "no such directory"},
         {{"dump", (scratch.path() / "empty").string(), "--module", module_option()},
          "the module cannot read"},
-        {{"check", (scratch.path() / "empty").string()}, "there is no file SAO in"},
-        {{"check", (scratch.path() / "missing").string()}, "no such file or directory"},
+        {{"check", "--partial", (scratch.path() / "empty").string()}, "there is no file SAO in"},
+        {{"check", "--partial", (scratch.path() / "missing").string()},
+         "no such file or directory"},
         {{"sample", directory()}, "exists (it may be the real catalogue); --force replaces it"},
         {{"chart", directory(), "-o", (scratch.path() / "missing" / "sky.svg").string(), "--module",
           module_option()},
          "cannot write"},
-        {{"install", (scratch.path() / "none.gz").string(), (scratch.path() / "sky").string()},
+        {{"install", "--partial", (scratch.path() / "none.gz").string(),
+          (scratch.path() / "sky").string()},
          "cannot install from"},
-        {{"install", directory(), (scratch.path() / "sky").string()}, "a directory, not a file"},
-        {{"install", scratch.catalogue().string(), directory()},
+        {{"install", "--partial", directory(), (scratch.path() / "sky").string()},
+         "a directory, not a file"},
+        {{"install", "--partial", scratch.catalogue().string(), directory()},
          "exists (it may be the real catalogue); --force replaces it"},
     };
 #if !defined(_WIN32)
@@ -70,8 +73,10 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
     ASSERT_EQ(mkfifo((scratch.path() / "fifo" / "SAO").c_str(), 0600), 0);
     fs::create_directory(scratch.path() / "device");
     fs::create_symlink("/dev/zero", scratch.path() / "device" / "SAO");
-    cases.push_back({{"check", (scratch.path() / "fifo").string()}, "not a regular file"});
-    cases.push_back({{"check", (scratch.path() / "device").string()}, "not a regular file"});
+    cases.push_back(
+        {{"check", "--partial", (scratch.path() / "fifo").string()}, "not a regular file"});
+    cases.push_back(
+        {{"check", "--partial", (scratch.path() / "device").string()}, "not a regular file"});
 #endif
     for (const case_ &c : cases) {
         sao_process::program_result run = probe(c.arguments);
@@ -92,17 +97,19 @@ TEST_F(StarsProbe, UsageErrorsHaveTheirOwnExitStatus) {
         const char *message;
     } cases[] = {
         {{"frobnicate", directory()}, "unknown command frobnicate"},
-        {{"check", directory(), "--module", module_option()}, "unknown option --module for check"},
+        {{"check", "--partial", directory(), "--module", module_option()},
+         "unknown option --module for check"},
         {{"chart", directory(), "--module", module_option()}, "chart needs -o FILE.svg"},
         {{"chart", directory(), "--limit", "bright", "-o", "sky.svg"},
          "not a valid magnitude: bright"},
         {{"dump", directory(), "--format", "xml"}, "--format takes csv or json"},
         {{"dump", directory(), "--sao", "Sirius"}, "not a valid catalogue number: Sirius"},
-        {{"check", directory(), "--max"}, "--max needs a value"},
+        {{"check", "--partial", directory(), "--max"}, "--max needs a value"},
         {{"summary"}, "summary needs a directory"},
         {{"summary", directory(), directory()}, "one directory only"},
-        {{"install", directory()}, "install needs a source and a directory"},
-        {{"install", "-", directory(), "extra"}, "one source and one directory only: extra"},
+        {{"install", "--partial", directory()}, "install needs a source and a directory"},
+        {{"install", "--partial", "-", directory(), "extra"},
+         "one source and one directory only: extra"},
         {{"sample", fresh.string(), "--count", "0"}, "--count takes 1 to 999999"},
         {{"sample", fresh.string(), "--seed", "-1"}, "not a valid seed: -1"},
         {{"help", "frobnicate"}, "unknown command frobnicate"},
@@ -234,13 +241,13 @@ TEST_F(StarsProbe, EachCommandTakesItsOwnOptionsAndNoOthers) {
 TEST_F(StarsProbeInstall, EveryCommandTakesADirectoryAsItsBytes) {
     std::string observatory = directory() + "/Sternwarte-\xC4";
     sao_process::program_result run =
-        probe({"install", download(plain), observatory, "--module", module_option()});
+        probe({"install", "--partial", download(plain), observatory, "--module", module_option()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("table: the same as the 2000 records written"));
     run = probe({"summary", observatory, "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
-    run = probe({"check", observatory});
+    run = probe({"check", "--partial", observatory});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("records: 2000 of 205 bytes"));
     std::string svg = observatory + "/sky.svg";
@@ -265,13 +272,13 @@ TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
     std::string star_chart_text =
         directory() + (fs::path("/").make_preferred().string()) + "\xE6\x98\x9F\xE5\x9B\xB3";
     sao_process::program_result run =
-        probe({"install", source, star_chart_text, "--module", module_option()}, wide);
+        probe({"install", "--partial", source, star_chart_text, "--module", module_option()}, wide);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_bytes(star_chart / "SAO"), plain);
     run = probe({"summary", star_chart_text, "--module", module_option()}, wide);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
-    run = probe({"check", star_chart_text}, wide);
+    run = probe({"check", "--partial", star_chart_text}, wide);
     EXPECT_EQ(run.exit_status, 0) << run.out;
 #if defined(_WIN32)
     fs::path sky_two = scratch.path() / "Sky Two";
@@ -283,13 +290,13 @@ TEST_F(StarsProbeInstall, FolderNamesAsUsersTypeThem) {
     // its own: a literal joined to a temporary string draws a false overlap
     // warning from mingw's GCC 12.)
     std::string folder = std::string("\"") + sky_two.string() + "\\\"";
-    run = probe({"install", source, folder, "--module", module_option()}, typed);
+    run = probe({"install", "--partial", source, folder, "--module", module_option()}, typed);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_bytes(sky_two / "SAO"), plain);
     run = probe({"summary", folder, "--module", module_option()}, typed);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("result: 2000\n"));
-    run = probe({"check", folder, "--max", "3"}, typed);
+    run = probe({"check", "--partial", folder, "--max", "3"}, typed);
     EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_THAT(run.out, HasSubstr(sky_two.string() + "\\SAO"));
 #endif
@@ -307,10 +314,11 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
         {"summary", directory(), "--module", module_option()},
         {"dump", directory(), "--module", module_option()},
         {"dump", directory(), "--format", "json", "--module", module_option()},
-        {"check", directory()},
+        {"check", "--partial", directory()},
         {"chart", directory(), "-o", svg, "--module", module_option()},
         {"sample", (scratch.path() / "sampled").string(), "--count", "10"},
-        {"install", (scratch.path() / "download").string(), sky, "--module", module_option()},
+        {"install", "--partial", (scratch.path() / "download").string(), sky, "--module",
+         module_option()},
         {"--help"},
         {"check", "--help"},
         {"help", "chart"},

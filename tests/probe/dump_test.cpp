@@ -35,6 +35,7 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
     std::vector<catalogue_record> records = sao_writer::synthetic_records(400, 8);
     records[3].set(field::ra_seconds, "1.5e01").set(field::magnitude, "-0.0");
     records[4].set(field::dec_degrees, "  ").set(field::magnitude, "    ");
+    records[6] = sao_writer::format_record({7, 0, "", 0, 0, true}); // flagged deleted
     write(records);
     std::vector<orvane_star> expected = *sao_reference::reference_read(scratch.catalogue());
 
@@ -43,7 +44,7 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
     std::istringstream lines(csv.out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "sao,ra,dec,magnitude,class,subclass");
+    EXPECT_EQ(line, "sao,ra,dec,magnitude,class,subclass,deleted");
     std::size_t row = 0;
     static constexpr const char *letters[] = {"B", "A", "F", "G", "K", "M", "other"};
     for (; std::getline(lines, line); ++row) {
@@ -53,7 +54,7 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
         for (std::string cell; std::getline(cut, cell, ',');) {
             cells.push_back(cell);
         }
-        ASSERT_EQ(cells.size(), 6u) << line;
+        ASSERT_EQ(cells.size(), 7u) << line;
         const orvane_star &e = expected[row];
         EXPECT_EQ(cells[0], std::to_string(e.catalogue_number));
         EXPECT_EQ(bits(exact_number(cells[1])), bits(e.ra)) << line;
@@ -61,14 +62,18 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
         EXPECT_EQ(bits(exact_number(cells[3])), bits(e.magnitude)) << line;
         EXPECT_EQ(cells[4], letters[e.spectral_class]);
         EXPECT_EQ(cells[5], std::to_string(e.spectral_subclass));
+        // The star of a record flagged deleted is marked: its fields are
+        // blank, not a star at right ascension 0 and declination 0.
+        EXPECT_EQ(cells[6], row == 6 ? "1" : "0") << line;
     }
     EXPECT_EQ(row, expected.size());
 
-    sao_process::program_result json = probe({"dump", directory(), "--format", "json", "--sao", "4",
-                                              "--sao", "5", "--module", module_option()});
+    sao_process::program_result json =
+        probe({"dump", directory(), "--format", "json", "--sao", "4", "--sao", "5", "--sao", "7",
+               "--module", module_option()});
     ASSERT_EQ(json.exit_status, 0) << json.err;
     std::regex object(R"re(\{"sao":(\d+),"ra":([^,]+),"dec":([^,]+),"magnitude":([^,]+),)re"
-                      R"re("class":"(\w+)","subclass":(-?\d+)\}\n)re");
+                      R"re("class":"(\w+)","subclass":(-?\d+),"deleted":(true|false)\}\n)re");
     std::vector<std::string> numbers;
     for (auto it = std::sregex_iterator(json.out.begin(), json.out.end(), object);
          it != std::sregex_iterator(); ++it) {
@@ -76,9 +81,10 @@ TEST_F(StarsProbe, DumpWritesEveryNumberSoThatItReadsBackExactly) {
         EXPECT_EQ(bits(exact_number((*it)[2].str())), bits(e.ra));
         EXPECT_EQ(bits(exact_number((*it)[3].str())), bits(e.dec));
         EXPECT_EQ(bits(exact_number((*it)[4].str())), bits(e.magnitude));
+        EXPECT_EQ((*it)[7].str(), (*it)[1] == "7" ? "true" : "false");
         numbers.push_back((*it)[1]);
     }
-    EXPECT_EQ(numbers, (std::vector<std::string>{"4", "5"})) << json.out;
+    EXPECT_EQ(numbers, (std::vector<std::string>{"4", "5", "7"})) << json.out;
 }
 
 // A star asked for with --sao that the table does not hold is named on

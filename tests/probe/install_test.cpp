@@ -115,7 +115,8 @@ TEST_F(StarsProbeInstall, MakesTheCatalogueFromEachPublishedFormAndLoadsIt) {
             source = "-";
         }
         sao_process::program_result run =
-            probe({"install", source, sky().string(), "--module", module_option()}, settings);
+            probe({"install", "--partial", source, sky().string(), "--module", module_option()},
+                  settings);
         ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
         EXPECT_EQ(run.err, "") << c.what << ": no progress line unless on a terminal";
         EXPECT_EQ(file_bytes(sky() / "SAO"), plain) << c.what;
@@ -150,8 +151,6 @@ TEST_F(StarsProbeInstall, MakesTheCatalogueFromEachPublishedFormAndLoadsIt) {
 // on standard error, the findings on standard output; nothing written,
 // neither into a new directory nor over an SAO that is there.
 TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
-    std::vector<catalogue_record> damaged = sao_writer::synthetic_records(40, 12);
-    damaged[7].set(field::ra_minutes, "xx");
     std::string binary(4096, '\0');
     for (std::size_t k = 0; k < binary.size(); ++k) {
         binary[k] = static_cast<char>((k * 2654435761u) >> 13);
@@ -160,7 +159,6 @@ TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
     for (int k = 0; k < 17; ++k) {
         nested = zlib_gzip(nested);
     }
-    const char *unsound = "its records are not all sound";
     struct case_ {
         const char *what;
         std::string source;
@@ -192,18 +190,26 @@ TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
          "not decompress it: on Linux, gzip -dc FILE | stars-probe install - DIR; on Windows"},
         {"gzip 17 deep", nested, "it is gzip data inside gzip data more than 16 times over"},
         {"another record length", sao_test::other_record_length(plain, 180),
-         "it is not the catalogue (no line end in column 205, as its records have): it is text "
+         "it is not the catalogue (no line of 204 columns, as its records have): it is text "
          "lines of 180 columns, not the catalogue's 204"},
         {"binary data", binary,
-         "it is not the catalogue (no line end in column 205, as its records "
-         "have): it is binary data"},
-        {"empty", "", "it is empty"},
-        {"blank lines only", "\n \n\r\n", "it holds only blank lines"},
-        {"less than a record", plain.substr(0, 100), "it holds 100 bytes, not one whole record"},
-        {"bytes after the last record", plain + "12345", unsound,
+         "it is not the catalogue (no line of 204 columns, as its records have): it is binary "
+         "data"},
+        {"empty", "", "no whole record: the file is empty"},
+        {"blank lines only", "\n \n\r\n", "no whole record: the file holds only blank lines"},
+        {"less than a record", plain.substr(0, 100),
+         "no whole record: the file holds 100 bytes, not one whole record"},
+        {"bytes after the last record", plain + "12345",
+         "bytes after the last whole record: 5 bytes after record 2000 are not a whole record: "
+         "the last record is cut short",
          "bytes after the last whole record: 1\n"},
-        {"a damaged record", sao_writer::catalogue_bytes(damaged), unsound,
-         "fields without a number: 1\n  record 8: right ascension minutes (columns 153-154)\n"},
+        {"a byte lost in a record", plain.substr(0, 700) + plain.substr(701),
+         "records that do not end where the layout puts the line end: record 4: a byte lost "
+         "(its line is 204 bytes, not 205): every record after it is shifted",
+         "records that do not end where the layout puts the line end: 1\n"},
+        {"a line feed inside a record", plain.substr(0, 300) + "\n" + plain.substr(301),
+         "records with a line feed inside: record 2: line feed in column 96",
+         "records with a line feed inside: 1\n"},
     };
     for (const case_ &c : cases) {
         fs::remove_all(sky());
@@ -215,7 +221,7 @@ TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
             }
         }
         sao_process::program_result run =
-            probe({"install", source, sky().string(), "--module", module_option()});
+            probe({"install", "--partial", source, sky().string(), "--module", module_option()});
         EXPECT_EQ(run.exit_status, 2) << c.what;
         EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.what;
         EXPECT_THAT(run.err, HasSubstr(source + " is not installed: " + message)) << c.what << "\n"
@@ -230,7 +236,8 @@ TEST_F(StarsProbeInstall, RefusesWhatIsNotTheCatalogueAndWritesNothing) {
         EXPECT_FALSE(fs::exists(sky())) << c.what;
 
         std::string old = existing_sao();
-        run = probe({"install", source, sky().string(), "--force", "--module", module_option()});
+        run = probe({"install", "--partial", source, sky().string(), "--force", "--module",
+                     module_option()});
         EXPECT_EQ(run.exit_status, 2) << c.what;
         EXPECT_THAT(run.err, HasSubstr("SAO is as it was\n")) << c.what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << "\n" << run.err;
@@ -268,9 +275,10 @@ TEST_F(StarsProbeInstall, KeepsAnExistingCatalogueWholeWhenItFailsHalfWay) {
         std::string old = existing_sao();
         sao_process::run_settings settings;
         settings.file_size_limit = c.file_size_limit;
-        sao_process::program_result run = probe(
-            {"install", download(c.source), sky().string(), "--force", "--module", module_option()},
-            settings);
+        sao_process::program_result run =
+            probe({"install", "--partial", download(c.source), sky().string(), "--force",
+                   "--module", module_option()},
+                  settings);
         EXPECT_EQ(run.exit_status, 2) << c.what;
         EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what << "\n" << run.err;
         EXPECT_THAT(run.err, HasSubstr("SAO is as it was\n")) << c.what;
@@ -301,8 +309,8 @@ TEST_F(StarsProbeInstall, NothingIsReplacedUnlessTheModuleReadsTheNewFile) {
     std::string source = download(zlib_gzip(plain));
     for (const case_ &c : cases) {
         std::string old = existing_sao();
-        sao_process::program_result run =
-            probe({"install", source, sky().string(), "--force", "--module", c.module});
+        sao_process::program_result run = probe(
+            {"install", "--partial", source, sky().string(), "--force", "--module", c.module});
         EXPECT_EQ(run.exit_status, 2) << c.what;
         EXPECT_THAT(run.err, StartsWith("stars-probe: ")) << c.what;
         EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what << "\n" << run.err;
@@ -313,7 +321,7 @@ TEST_F(StarsProbeInstall, NothingIsReplacedUnlessTheModuleReadsTheNewFile) {
         EXPECT_EQ(names_in(sky()), only_sao) << c.what;
 
         fs::path fresh = scratch.path() / "new" / "sky";
-        run = probe({"install", source, fresh.string(), "--module", c.module});
+        run = probe({"install", "--partial", source, fresh.string(), "--module", c.module});
         EXPECT_EQ(run.exit_status, 2) << c.what;
         EXPECT_THAT(run.err, ::testing::EndsWith("; nothing was written\n")) << c.what;
         EXPECT_FALSE(fs::exists(scratch.path() / "new")) << c.what;
@@ -326,6 +334,7 @@ TEST_F(StarsProbeInstall, NothingIsReplacedUnlessTheModuleReadsTheNewFile) {
 // that is there and happens to be named SAO is a directory like any other.
 TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMeant) {
     std::string source = download(plain, "sao.dat");
+    // The command meant, with the options given: it works when copied.
     std::string meant = "names the catalogue file itself; install takes the directory that holds "
                         "it: stars-probe install " +
                         source + " " + sky().string();
@@ -342,19 +351,19 @@ TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMe
          [](const fs::path &) {},
          (sky() / "SAO").string(),
          {},
-         meant + " (for a new directory named SAO, make it first)\n"},
+         meant + " --partial (for a new directory named SAO, make it first)\n"},
         {"DIR/SAO/, nothing there",
          false,
          [](const fs::path &) {},
          (sky() / "SAO").string() + "/",
          {},
-         meant + " (for"},
+         meant + " --partial (for"},
         {"DIR/SAO, the catalogue file there",
          true,
          [](const fs::path &) {},
          (sky() / "SAO").string(),
          {"--force"},
-         meant + " --force (for"},
+         meant + " --force --partial (for"},
         {"DIR whose SAO is a directory",
          false,
          [](const fs::path &sky) { fs::create_directories(sky / "SAO"); },
@@ -372,8 +381,8 @@ TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMe
         }
         c.before(sky());
         std::vector<std::string> names = names_in(sky());
-        std::vector<std::string> arguments{"install", source, c.target, "--module",
-                                           module_option()};
+        std::vector<std::string> arguments{"install", "--partial", source,
+                                           c.target,  "--module",  module_option()};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         sao_process::program_result run = probe(arguments);
         EXPECT_EQ(run.exit_status, 2) << c.what;
@@ -389,8 +398,8 @@ TEST_F(StarsProbeInstall, ATargetNamingTheCatalogueFileIsRefusedWithTheCommandMe
 
     fs::remove_all(sky());
     fs::create_directories(sky() / "SAO");
-    sao_process::program_result run =
-        probe({"install", source, (sky() / "SAO").string(), "--module", module_option()});
+    sao_process::program_result run = probe(
+        {"install", "--partial", source, (sky() / "SAO").string(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_bytes(sky() / "SAO" / "SAO"), plain);
 }
@@ -415,7 +424,8 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
     sao_writer::write_file(scratch.path() / "elsewhere" / ".SAO.partial.Xy12Zz.SAO", "kept");
 
     sao_process::program_result run =
-        probe({"install", download(plain), sky().string(), "--force", "--module", module_option()});
+        probe({"install", "--partial", download(plain), sky().string(), "--force", "--module",
+               module_option()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("removed from " + sky().string() +
                                    " 2 partial files that an install that did not finish left: " +
@@ -430,12 +440,12 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
               std::vector<std::string>{".SAO.partial.Xy12Zz.SAO"});
     // check names the ones it finds beside the catalogue it reads.
     sao_writer::write_file(scratch.path() / "elsewhere" / "SAO", plain);
-    run = probe({"check", (scratch.path() / "elsewhere").string()});
+    run = probe({"check", "--partial", (scratch.path() / "elsewhere").string()});
     EXPECT_THAT(run.out, HasSubstr("left over: .SAO.partial.Xy12Zz.SAO, a partial file of an "
                                    "install that was stopped"));
 
-    run =
-        probe({"install", download(plain), sky().string(), "--force", "--module", module_option()});
+    run = probe({"install", "--partial", download(plain), sky().string(), "--force", "--module",
+                 module_option()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out.find("partial"), std::string::npos) << "none left to remove: " << run.out;
 }
@@ -444,13 +454,14 @@ TEST_F(StarsProbeInstall, ReplacesAnExistingCatalogueOnlyWithForce) {
     std::string old = existing_sao();
     std::string source = download(plain, "SAO.txt");
     sao_process::program_result run =
-        probe({"install", source, sky().string(), "--module", module_option()});
+        probe({"install", "--partial", source, sky().string(), "--module", module_option()});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err, "stars-probe: " + (sky() / "SAO").string() +
                            " exists (it may be the real catalogue); --force replaces it\n");
     EXPECT_EQ(file_bytes(sky() / "SAO"), old);
 
-    run = probe({"install", source, sky().string(), "--force", "--module", module_option()});
+    run = probe(
+        {"install", "--partial", source, sky().string(), "--force", "--module", module_option()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     EXPECT_EQ(names_in(sky()), only_sao);
@@ -557,7 +568,7 @@ TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
     GTEST_SKIP() << "needs a POSIX pseudo-terminal";
 #else
     const std::string shown = shown_on_a_terminal(
-        {"install", "-", sky().string(), "--module", module_option()},
+        {"install", "--partial", "-", sky().string(), "--module", module_option()},
         [&](const piped_install &run) {
             // A slow pipe: the catalogue in ten pieces over about two seconds.
             const std::size_t piece = plain.size() / 10 + 1;
@@ -582,7 +593,7 @@ TEST_F(StarsProbeInstall, ShowsAPercentageThroughTheWriteAndTheFlush) {
 #else
     std::string crlf = sao_test::crlf_copy(plain);
     const std::string shown = shown_on_a_terminal(
-        {"install", download(crlf), sky().string(), "--module", module_option()},
+        {"install", "--partial", download(crlf), sky().string(), "--module", module_option()},
         [](const piped_install &) {});
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     const std::string steps[] = {
@@ -610,8 +621,9 @@ TEST_F(StarsProbeInstall, AnInterruptWhileReadingLeavesTheExistingCatalogueWhole
     GTEST_SKIP() << "needs POSIX signals";
 #else
     std::string old = existing_sao();
-    piped_install run({"install", "-", sky().string(), "--force", "--module", module_option()},
-                      STDERR_FILENO);
+    piped_install run(
+        {"install", "--partial", "-", sky().string(), "--force", "--module", module_option()},
+        STDERR_FILENO);
     ASSERT_GE(run.child, 0);
     ASSERT_TRUE(run.send(std::string_view(plain).substr(0, plain.size() / 2)));
     usleep(300'000);

@@ -39,8 +39,8 @@ TEST_F(StarsProbe, SummaryShowsTheCallTheRangesTheClassesAndTheBrightest) {
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(run.out, HasSubstr("result: 5\ncount: 5\nname: \"SAO\"\nepoch: 2451545 (J2000.0)\n"
                                    "records flagged deleted: 1 (left out below)\n"));
-    EXPECT_THAT(run.out, HasSubstr("right ascension (degrees): 90 to 270\n"));
-    EXPECT_THAT(run.out, HasSubstr("declination (degrees): -45 to 30\n"));
+    EXPECT_THAT(run.out, HasSubstr("right ascension (degrees): 90.000000 to 270.000000\n"));
+    EXPECT_THAT(run.out, HasSubstr("declination (degrees): -45.000000 to 30.000000\n"));
     EXPECT_THAT(run.out, HasSubstr("magnitude: 2.5 to 8\nunknown magnitude (99.9): 1\n"));
     EXPECT_THAT(run.out, HasSubstr("spectral classes: B 0 A 1 F 0 G 0 K 2 M 0 other 1\n"));
     EXPECT_EQ(run.out.find("bytes after the last whole record"), std::string::npos) << run.out;
@@ -100,7 +100,7 @@ TEST_F(StarsProbe, SummaryAndCheckCountTheSameThings) {
     write(records);
     sao_process::program_result summary =
         probe({"summary", directory(), "--module", module_option()});
-    sao_process::program_result check = probe({"check", directory()});
+    sao_process::program_result check = probe({"check", "--partial", directory()});
     ASSERT_EQ(summary.exit_status, 0) << summary.err;
     ASSERT_EQ(check.exit_status, 0) << check.out;
     // The number that `pattern` takes in `text`, 0 if none.

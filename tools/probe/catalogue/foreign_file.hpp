@@ -17,9 +17,10 @@ struct foreign_file {
 // How the next step names the file and the directory, and what the bytes
 // came out of: "FILE" and "DIR" stand for them where they are not known.
 struct next_step_names {
-    std::string file = "FILE";
-    std::string directory = "DIR";
-    bool inside_gzip = false; // the bytes are what gzip data decompressed to
+    std::string file = "FILE";     // as the step writes it: quoted where it must be
+    std::string directory = "DIR"; // the same
+    std::string directory_path;    // the directory itself, unquoted, where it is known
+    bool inside_gzip = false;      // the bytes are what gzip data decompressed to
 };
 
 // A kind of file known by its first bytes whatever else it holds: gzip,

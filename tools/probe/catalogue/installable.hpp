@@ -1,37 +1,35 @@
 // SPDX-License-Identifier: MIT
-// The catalogue as published made into the file the module reads: the
-// mends that a download or a text-mode copy needs, then every record
-// checked as `check` checks it.
+// The catalogue as published made into the file the module reads: read
+// from its source (decompressed, decoded), checked as `check` checks it,
+// and each record repaired as the check finds it.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "catalogue/check.hpp"
-#include "catalogue/foreign_file.hpp"
+#include "catalogue/source.hpp"
 
 namespace stars_probe {
 
 struct installable_catalogue {
-    std::string bytes;   // the catalogue's own layout: 205-byte records
-    check_report report; // of the content after the mends, in its own layout
-    bool byte_order_mark_dropped = false;
-    bool ctrl_z_dropped = false;
-    std::size_t blank_lines_dropped = 0;
-    bool line_end_added = false;
-    bool crlf_rewritten = false;
+    std::string bytes;   // the records, repaired: 204 columns and a line feed each
+    check_report report; // of the content, with what it came through
+    source_forms forms;
 };
 
-// Mends `content` (the source, decompressed) and checks it: a UTF-8
-// byte-order mark at the start and a trailing Ctrl-Z are dropped, and so
-// are blank lines after the last record; a missing last line end is added,
-// CR LF lines rewritten with line feeds.  False when the content is not a
-// catalogue that the module reads, with what it looks like instead in `why`
-// (its next step naming the file and directory of `names`), or when the
-// check finds anything but notes (the report in `catalogue.report`).
-bool prepare_catalogue(std::string content, const next_step_names &names,
-                       installable_catalogue &catalogue, std::string &why);
+// Told how far the reading has come, with the records found so far.
+using install_progress = std::function<void(const source_progress &progress, std::size_t records)>;
+
+// Reads `source` ("-" for standard input) into `catalogue`.  False, with
+// why, when it cannot be read to its end (see read_source); otherwise the
+// report says whether the records can be installed (installable()) and
+// what was repaired.
+bool prepare_catalogue(const std::string &source, const check_settings &settings,
+                       installable_catalogue &catalogue, std::string &why,
+                       const install_progress &progress = {});
 
 // The directory that a target meant when its last part is the catalogue's
 // own file name, SAO (in any case on Windows, where the names are one):

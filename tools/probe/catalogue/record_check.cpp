@@ -5,7 +5,9 @@
 
 #include "catalogue/record_check.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "field_scan.hpp"
 #include "sao_record.hpp"
@@ -16,6 +18,10 @@ namespace {
 
 using stars_sao::column_span;
 using stars_sao::field_text;
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string columns_text(column_span span) {
     char text[32];
@@ -52,7 +58,84 @@ constexpr numeric_field numeric_fields[] = {
     {"declination seconds", stars_sao::dec_seconds_columns, 0.0, 60.0, false},
 };
 
+// A two-column whole number as the catalogue writes it: a digit, after a
+// digit or a blank.
+bool two_columns(const char *at) {
+    return (is_digit(at[0]) || at[0] == ' ') && is_digit(at[1]);
+}
+
+// A number with its point in the layout's column: before it digits after
+// blanks (and a '-' where `sign` allows one), a digit just before it, and
+// digits after it.
+bool pointed(const char *at, std::size_t width, std::size_t point, bool sign) {
+    if (at[point] != '.' || point == 0 || !is_digit(at[point - 1])) {
+        return false;
+    }
+    std::size_t k = 0;
+    while (k < point && at[k] == ' ') {
+        ++k;
+    }
+    if (sign && k < point && at[k] == '-') {
+        ++k;
+    }
+    for (; k < point; ++k) {
+        if (!is_digit(at[k])) {
+            return false;
+        }
+    }
+    for (k = point + 1; k < width; ++k) {
+        if (!is_digit(at[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+// Where the catalogue's fields after column 177 end, as it is published:
+// the proper motion in right ascension (178-183) and the position in
+// radians (184-193, 194-204).  A line whose trailing blanks were stripped
+// ends where a field ends; one cut short ends inside a field.
+constexpr std::size_t field_ends_after_decoded[] = {177, 183, 193};
+
+bool fields_in_their_columns(std::string_view line) {
+    using namespace stars_sao;
+    if (std::find(std::begin(field_ends_after_decoded), std::end(field_ends_after_decoded),
+                  line.size()) == std::end(field_ends_after_decoded)) {
+        return false;
+    }
+    const char *at = line.data();
+    std::size_t digits = catalogue_number_columns.offset;
+    while (digits < catalogue_number_columns.width && at[digits] == ' ') {
+        ++digits;
+    }
+    if (digits == catalogue_number_columns.width) {
+        return false;
+    }
+    for (; digits < catalogue_number_columns.width; ++digits) {
+        if (!is_digit(at[digits])) {
+            return false;
+        }
+    }
+    const char sign = at[dec_sign_column];
+    return pointed(at + magnitude_columns.offset, magnitude_columns.width, 2, true) &&
+           two_columns(at + ra_hours_columns.offset) &&
+           two_columns(at + ra_minutes_columns.offset) &&
+           pointed(at + ra_seconds_columns.offset, ra_seconds_columns.width, 2, false) &&
+           (sign == '+' || sign == '-' || sign == ' ') &&
+           two_columns(at + dec_degrees_columns.offset) &&
+           two_columns(at + dec_minutes_columns.offset) &&
+           pointed(at + dec_seconds_columns.offset, dec_seconds_columns.width, 2, false);
+}
+
+bool reads_as_deleted_record(std::string_view line) {
+    if (line.size() <= stars_sao::deleted_flag_column ||
+        line[stars_sao::deleted_flag_column] != 'D') {
+        return false;
+    }
+    return catalogue_number_of(line.data(), line.size()).has_value();
+}
 
 std::optional<long> catalogue_number_of(const char *line, std::size_t length) {
     long number = 0;
@@ -115,33 +198,30 @@ void record_checker::check_spectral_type(const char *record, std::size_t stride,
     stars_sao::decode_record(record, stride, star);
     std::string type;
     for (std::size_t k = stars_sao::spectral_class_column;
-         k < stars_sao::spectral_class_column + 3 && k < line_length && record[k] != '\0'; ++k) {
+         k < stars_sao::spectral_class_column + 3 && k < line_length; ++k) {
         unsigned char c = static_cast<unsigned char>(record[k]);
-        type += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+        if (c >= 0x20 && c < 0x7f) {
+            type += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            type += escaped;
+        }
     }
     type.erase(type.find_last_not_of(' ') + 1);
-    const std::string shown =
-        (type.empty() ? std::string("spectral type blank") : "spectral type \"" + type + "\"") +
-        " (columns 85-87)";
+    const std::string form = type.empty() ? std::string("blank") : type;
     if (star.spectral_class == ORVANE_SPECTRAL_OTHER) {
-        add(finding_kind::unnamed_class, shown + ": class other");
+        report_.add_form(finding_kind::unnamed_class, form);
     }
-    field_text subclass =
-        stars_sao::line_field(record, line_length, stars_sao::spectral_subclass_columns);
-    unsigned char c = subclass.length == 0 ? ' ' : static_cast<unsigned char>(subclass.begin[0]);
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (c >= '0' && c <= '9') {
-        return;
-    }
-    if (letter || c == ' ') {
-        add(finding_kind::no_subclass_digit, shown + ": no digit in column 86, subclass 0");
-    } else {
-        no_number("spectral subclass", stars_sao::spectral_subclass_columns);
+    const bool zero_digit = line_length > stars_sao::spectral_subclass_columns.offset &&
+                            record[stars_sao::spectral_subclass_columns.offset] == '0';
+    if (star.spectral_subclass == 0 && !zero_digit) {
+        report_.add_form(finding_kind::no_subclass_digit, form);
     }
 }
 
 void record_checker::add(finding_kind kind, std::string text) {
-    report_.findings.push_back({kind, number_, std::move(text)});
+    report_.add(kind, number_, std::move(text));
 }
 
 void record_checker::no_number(const char *name, column_span span) {

@@ -30,6 +30,7 @@ struct command_options {
     std::size_t count = 258'997;
     std::uint64_t seed = 1;
     bool force = false;
+    bool partial = false; // a catalogue that ends early is meant
 };
 
 // The most options any one command takes, besides --help and -h.

@@ -3,7 +3,9 @@
 // command's arguments into its options.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,7 @@ inline constexpr option known_options[] = {
          o.seed = parsed<std::uint64_t>(value, "seed");
      }},
     {"--force", false, [](command_options &o, const std::string &) { o.force = true; }},
+    {"--partial", false, [](command_options &o, const std::string &) { o.partial = true; }},
 };
 
 constexpr const option *find_option(std::string_view name) {
@@ -78,8 +81,12 @@ constexpr const option *find_option(std::string_view name) {
 // Whether every option that `c` names is one of known_options: each
 // command's file asserts it of its entry when it is compiled.
 constexpr bool takes_known_options(const command &c) {
+    // Names compared, not the addresses find_option gives: those are no
+    // constant under the sanitizers' instrumentation.
     return std::all_of(c.options.begin(), c.options.end(), [](const char *name) {
-        return name == nullptr || find_option(name) != nullptr;
+        return name == nullptr ||
+               std::any_of(std::begin(known_options), std::end(known_options),
+                           [&](const option &known) { return known.name == name; });
     });
 }
 

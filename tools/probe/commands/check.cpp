@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/check.hpp"
+#include "catalogue/file_check.hpp"
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
 #include "commands/shared/findings_listing.hpp"
@@ -22,24 +23,60 @@ std::string counted(std::size_t count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The last part of `path`.
+std::string base_name(const std::string &path) {
+    std::size_t separator = path.find_last_of(path_separator == '/' ? "/" : "/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 // The first line of check's report: whether the file is sound and what
 // the module makes of it.
 std::string check_verdict(const check_report &report, const std::string &file) {
     const std::string module_reads =
-        "the module reads " + counted(report.records, "star", "stars") + " from " + file;
+        "the module reads " + counted(report.module_records, "star", "stars") + " from " + file;
     if (report.faults() == 0) {
         return "clean: no findings, " + module_reads +
-               (report.findings.empty() ? "" : " (the notes below are normal in the catalogue)");
+               (report.count(severity::note) == 0
+                    ? ""
+                    : " (the notes below are normal in the catalogue)");
     }
     return "not sound: " + counted(report.faults(), "finding", "findings") + "; " +
            (report.module_reads ? module_reads
                                 : "the module refuses " + file + " (SAO format Error)");
 }
 
-// The last part of `path`.
-std::string base_name(const std::string &path) {
-    std::size_t separator = path.find_last_of(path_separator == '/' ? "/" : "/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
+// What install does with the file, when there is something to say: it
+// refuses it (and why, in a word), or it repairs what is marked so, or it
+// installs a file under another name than SAO.
+void print_install_line(const check_report &report, const std::string &file) {
+    const next_step_names &names = report.settings.names;
+    if (!report.installable()) {
+        const finding *first = report.first_fault();
+        std::string also;
+        if (report.count(severity::refused) == report.count(finding_kind::incomplete)) {
+            also = " (stars-probe install --partial takes a partial catalogue as meant)";
+        }
+        std::printf("install: stars-probe install refuses this file: %s%s\n",
+                    kind_title(first->kind), also.c_str());
+        return;
+    }
+    const std::string command =
+        "stars-probe install " + names.file + " " + names.directory +
+        (path_exists(catalogue_in(names.directory_path)) ? " --force" : "") +
+        (report.settings.partial_meant ? " --partial" : "");
+    std::string name = base_name(file);
+#if defined(_WIN32)
+    // The module's open finds SAO in any case on Windows.
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+#endif
+    if (report.count(severity::repaired) != 0) {
+        std::printf("install: %s repairs what is marked so below and installs the file as %s\n",
+                    command.c_str(), catalogue_in(names.directory_path).c_str());
+    } else if (name != "SAO") {
+        std::printf("name: the module reads only a file named SAO; %s installs this one as %s\n",
+                    command.c_str(), catalogue_in(names.directory_path).c_str());
+    }
 }
 
 // The file that DIR, DIR/ or the file itself names.
@@ -57,27 +94,9 @@ std::string checked_file(const std::string &named) {
     return named;
 }
 
-// A file under another name than the one the module reads, with the
-// command that installs it as SAO.
-void print_name_note(const std::string &file) {
-    std::string name = base_name(file);
-#if defined(_WIN32)
-    // The module's open finds SAO in any case on Windows.
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-#endif
-    if (name != "SAO") {
-        std::printf("name: the module reads only a file named SAO; stars-probe install %s DIR "
-                    "installs this one as DIR/SAO\n",
-                    file.c_str());
-    }
-}
-
 // What installs that were stopped left beside the catalogue.
-void print_left_over(const std::string &named, const std::string &file) {
-    const std::string directory =
-        is_directory(named) ? named : file.substr(0, file.size() - base_name(file).size());
-    for (const std::string &left : partial_files_in(directory.empty() ? "." : directory)) {
+void print_left_over(const std::string &directory) {
+    for (const std::string &left : partial_files_in(directory)) {
         std::printf("left over: %s, a partial file of an install that was stopped (or is still "
                     "running); the next stars-probe install into this directory removes it\n",
                     left.c_str());
@@ -88,28 +107,50 @@ void print_records(const check_report &report) {
     if (report.stride == 0) {
         return;
     }
-    if (report.count(finding_kind::misplaced_line_end) == 0) {
-        std::printf("records: %zu of %zu bytes, %zu bytes after the last whole record\n",
-                    report.records, report.stride, report.trailing_bytes);
+    if (report.module_reads) {
+        std::printf("records: %zu of %zu bytes, %llu bytes after the last whole record\n",
+                    report.module_records, report.stride,
+                    static_cast<unsigned long long>(report.file_bytes -
+                                                    report.module_records * report.stride));
     } else {
-        std::printf("records: %zu found, not all of %zu bytes (%zu whole records and %zu "
-                    "bytes after them by the length alone)\n",
-                    report.records_found, report.stride, report.records, report.trailing_bytes);
+        std::printf("records: %zu found, lines of %zu bytes as the first of them\n", report.records,
+                    report.stride);
     }
+}
+
+// The file's own directory ("." for a name alone).
+std::string directory_of(const std::string &named, const std::string &file) {
+    if (is_directory(named)) {
+        return named;
+    }
+    std::string directory = file.substr(0, file.size() - base_name(file).size());
+    // Without the separator before the name, but the root's own.
+    while (directory.size() > 1 &&
+           (directory.back() == '/' || directory.back() == path_separator) &&
+           directory[directory.size() - 2] != ':') {
+        directory.pop_back();
+    }
+    return directory.empty() ? "." : directory;
 }
 
 int check(const command_options &o) {
     std::string file = checked_file(o.directory);
-    std::string bytes;
+    check_settings settings;
+    settings.kept = o.max_listed;
+    settings.partial_meant = o.partial;
+    settings.names.file = path_for_next_step(file);
+    settings.names.directory_path = directory_of(o.directory, file);
+    settings.names.directory = path_for_next_step(settings.names.directory_path);
+    check_report report;
     std::string why;
-    if (!read_regular_file(file, bytes, why)) {
+    if (!check_file(file, settings, report, why)) {
         fail("cannot read " + file + ": " + why);
     }
-    check_report report = check_catalogue(bytes);
     std::printf("%s\n", check_verdict(report, file).c_str());
-    std::printf("file: %s, %zu bytes\n", file.c_str(), bytes.size());
-    print_name_note(file);
-    print_left_over(o.directory, file);
+    std::printf("file: %s, %llu bytes\n", file.c_str(),
+                static_cast<unsigned long long>(report.file_bytes));
+    print_install_line(report, file);
+    print_left_over(settings.names.directory_path);
     print_records(report);
     print_findings(stdout, report, o.max_listed);
     return finished_output(report.faults() == 0 ? exit_clean : exit_findings);
@@ -121,34 +162,50 @@ extern const command check_command;
 constexpr command check_command = {
     "check",
     "the catalogue file itself, record by record: what to fix first",
-    "DIR|FILE [--max N]",
-    R"(Reads the file DIR/SAO (or FILE, named as it is) itself, record by record,
-with the module's own decoder, and reports what a user must know before
-trusting it.  The first line is the verdict: clean, or not sound, with
-whether the module reads the file or refuses it.  A directory without SAO
-that holds sao, SAO.dat or sao.dat is told the name the module looks for.
+    "DIR|FILE [--max N] [--partial]",
+    R"(Reads the file DIR/SAO (or FILE, named as it is) itself, as the module
+reads it and as stars-probe install reads it, record by record with the
+module's own decoder, block by block whatever its size, and reports what
+a user must know before trusting it.  The first line is the verdict:
+clean, or not sound, with whether the module reads the file or refuses
+it; the next says what stars-probe install does with it, as a command
+that works when copied as printed.  A directory without SAO that holds a
+download (sao, sao.dat, sao.dat.gz, SAO.txt, in any case) is told the
+command that installs it.
 
-The file's layout is recognised as the module recognises it (205-byte
-records ending in a line feed, or 206-byte ones ending in CR LF); a file
-in neither is named for what it is (gzip data, a zip archive, a web page,
-lines of another length), with the command that makes a catalogue of it.
-Then, as findings: a UTF-8 byte-order mark, a file without a whole record,
-the record where a byte lost or added shifts the records after it, bytes
-after the last whole record, line feeds and NUL bytes inside records,
-fields without a number, values out of range, catalogue numbers missing or
-out of order.  And, as notes, which the real catalogue has too: CR LF line
-ends, blank lines after the last record, records flagged deleted, unknown
-magnitudes (99.9), and the spectral types that the module gives class
-other (O, R, N, S, C, WC, WN, blank) or subclass 0 (a letter alone, a
-letter in column 86 as in Ap, Ma or Oe).  Each finding names the record
-(counting from 1) and the columns.
+Each finding is of one of four sorts.  Refused: install refuses the file,
+for the host would get no table or stars that differ from the file's
+text: another kind of file (a zip, a tar, a web page, lines of another
+length; named with the command that helps), no whole record, an
+incomplete catalogue (one that ends before the published catalogue's
+258,997 records numbered 1 to 258,997: a download cut short), lines that
+are not records and cannot be put back (a byte lost or added, named once
+and not for every record after it), a record cut short at the end, line
+feeds and NUL bytes inside records.  Repaired: the module refuses the file
+as it is, and install repairs it exactly: gzip-compressed data, text saved
+as UTF-16, a UTF-8 byte-order mark, lines with the other layout's line end
+(a CR LF copy in which some lines lost their CR, or an LF file with some
+CR LF lines), lines whose trailing blanks were stripped (padded back where
+the fields then stand in their columns), the last line end lost, padding
+after the last record (blank lines, NUL bytes, a Ctrl-Z) as long as a
+record.  Errata, which install takes: fields without a number and values
+out of range, which the module reads into its defined values, and
+catalogue numbers missing or out of order.  Notes, which the real
+catalogue has too: CR LF line ends, padding shorter than a record, records
+flagged deleted, unknown magnitudes (99.9), and the spectral types that the
+module gives class other or subclass 0, counted by their text (the
+spectral type is text as the catalogue's sources gave it, and no byte of
+it is ever a finding).  Each finding names the record (counting from 1)
+and the columns.
 
   --max N         list at most N findings of each kind (default 20)
+  --partial       a catalogue that ends early is meant (a sample's, a
+                  part of the sky): a note, not a finding
 
 Exit status: 0 for a clean file (notes only), 1 for a file with findings,
 2 when the file cannot be read or the report cannot be written.
 )",
-    {"--max"},
+    {"--max", "--partial"},
     check};
 static_assert(takes_known_options(check_command));
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <span>
 #include <string>
 
+#include "catalogue/record_flags.hpp"
 #include "catalogue/spectral_classes.hpp"
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
@@ -27,17 +29,21 @@ std::string json_number(double v) {
     return text;
 }
 
-std::string json_line(const orvane_star &s) {
+// A record flagged deleted gives a star of blank fields (right ascension
+// and declination 0, the unknown magnitude): each line says whether the
+// file flags its record so.
+std::string json_line(const orvane_star &s, bool deleted) {
     return "{\"sao\":" + std::to_string(s.catalogue_number) + ",\"ra\":" + json_number(s.ra) +
            ",\"dec\":" + json_number(s.dec) + ",\"magnitude\":" + json_number(s.magnitude) +
            ",\"class\":\"" + class_label(s.spectral_class) +
-           "\",\"subclass\":" + std::to_string(s.spectral_subclass) + "}\n";
+           "\",\"subclass\":" + std::to_string(s.spectral_subclass) +
+           ",\"deleted\":" + (deleted ? "true" : "false") + "}\n";
 }
 
-std::string csv_line(const orvane_star &s) {
+std::string csv_line(const orvane_star &s, bool deleted) {
     return std::to_string(s.catalogue_number) + ',' + exact(s.ra) + ',' + exact(s.dec) + ',' +
            exact(s.magnitude) + ',' + class_label(s.spectral_class) + ',' +
-           std::to_string(s.spectral_subclass) + '\n';
+           std::to_string(s.spectral_subclass) + ',' + (deleted ? '1' : '0') + '\n';
 }
 
 int dump(const command_options &o) {
@@ -47,14 +53,21 @@ int dump(const command_options &o) {
     bool json = o.format == "json";
     std::string out;
     if (!json) {
-        out += "sao,ra,dec,magnitude,class,subclass\n";
+        out += "sao,ra,dec,magnitude,class,subclass,deleted\n";
     }
-    for (const orvane_star &s : called.stars()) {
+    std::span<const orvane_star> stars = called.stars();
+    record_flags flags;
+    std::string why;
+    if (!read_record_flags(catalogue_in(o.directory), stars.size(), flags, why)) {
+        fail("cannot read " + catalogue_in(o.directory) + ": " + why);
+    }
+    for (std::size_t k = 0; k < stars.size(); ++k) {
+        const orvane_star &s = stars[k];
         if (!wanted.empty() && wanted.count(s.catalogue_number) == 0) {
             continue;
         }
         found.insert(s.catalogue_number);
-        out += json ? json_line(s) : csv_line(s);
+        out += json ? json_line(s, flags.deleted[k]) : csv_line(s, flags.deleted[k]);
         if (out.size() > (1u << 20)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
@@ -85,7 +98,10 @@ constexpr command dump_command = {
     "the table as CSV or JSON lines, every number exact",
     "DIR [--format csv|json] [--sao N]... [--module PATH]",
     R"(Writes the module's table: CSV with a header row (the default) or one JSON
-object a line.  Every number is written so that it reads back to the same
+object a line.  The last field says whether the file flags the star's
+record deleted (such a star is of blank fields: right ascension and
+declination 0, the unknown magnitude 99.9): 1 or 0 in CSV, true or false
+in JSON.  Every number is written so that it reads back to the same
 double, bit for bit; a value that is not finite is written as nan, inf or
 -inf (in JSON as a string).  A number given with --sao that no star of the
 table has is named on standard error, after the stars that are there, and

@@ -9,6 +9,7 @@
 
 #include "catalogue/installable.hpp"
 #include "catalogue/installation.hpp"
+#include "catalogue/record_check.hpp"
 #include "catalogue/source.hpp"
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
@@ -37,7 +38,8 @@ void refuse_unusable_target(const command_options &o, const std::string &file) {
              " names the catalogue file itself; install takes the directory that "
              "holds it: stars-probe install " +
              quoted_for_shell(o.source) + " " + quoted_for_shell(*meant) +
-             (o.force ? " --force" : "") + " (for a new directory named SAO, make it first)");
+             (o.force ? " --force" : "") + (o.partial ? " --partial" : "") +
+             " (for a new directory named SAO, make it first)");
     }
     if (path_exists(directory) && !is_directory(directory)) {
         fail(directory + " is not a directory");
@@ -50,32 +52,65 @@ void refuse_unusable_target(const command_options &o, const std::string &file) {
     refuse_to_replace(file, o.force);
 }
 
-// SOURCE read, decompressed, mended and checked into `catalogue`; any
-// failure ends the program, saying that `untouched` holds.
+// Why install refuses a report's catalogue, in one line: the first
+// finding of the first kind that it refuses.
+std::string refusal(const check_report &report) {
+    for (std::size_t k = 0; k < finding_kinds; ++k) {
+        auto kind = static_cast<finding_kind>(k);
+        const finding_tally &tally = report.of(kind);
+        if (severity_of(kind) != severity::refused || tally.first.empty()) {
+            continue;
+        }
+        const finding &first = tally.first.front();
+        if (kind == finding_kind::not_a_catalogue) {
+            return "it is " + first.text;
+        }
+        std::string why =
+            std::string(kind_title(kind)) + ": " +
+            (first.record == 0 ? "" : "record " + std::to_string(first.record) + ": ") + first.text;
+        if (kind == finding_kind::incomplete) {
+            why += ", or give --partial where a partial catalogue is meant";
+        }
+        return why;
+    }
+    return "";
+}
+
+// SOURCE read, decompressed, decoded, checked and repaired into
+// `catalogue`; any failure ends the program, saying that `untouched`
+// holds.
 void read_and_prepare(const command_options &o, const std::string &untouched,
-                      progress_line &progress, source_content &content,
-                      installable_catalogue &catalogue) {
-    std::string why;
-    bool read = read_source(o.source, content, why,
-                            [&](const source_content &so_far) { progress.reading(so_far); });
-    if (read) {
-        progress.reading(content, true);
-        progress.checking(content.bytes);
-    }
-    next_step_names names;
+                      progress_line &progress, installable_catalogue &catalogue) {
+    check_settings settings;
+    settings.kept = 5;
+    settings.partial_meant = o.partial;
     if (o.source != "-") {
-        names.file = quoted_for_shell(o.source);
+        settings.names.file = path_for_next_step(o.source);
     }
-    names.directory = quoted_for_shell(o.directory);
-    names.inside_gzip = content.gzip();
-    bool prepared = read && prepare_catalogue(std::move(content.bytes), names, catalogue, why);
+    settings.names.directory = path_for_next_step(o.directory);
+    settings.names.directory_path = o.directory;
+    std::string why;
+    bool read = prepare_catalogue(o.source, settings, catalogue, why,
+                                  [&](const source_progress &so_far, std::size_t records) {
+                                      progress.reading(so_far, records);
+                                  });
+    if (read) {
+        progress.checked(catalogue.report.records);
+    }
     progress.finish();
     if (!read) {
         fail("cannot install from " + source_name(o.source) + ": " + why + "; " + untouched);
     }
-    if (!prepared) {
-        print_findings(stdout, catalogue.report, 5);
-        fail(source_name(o.source) + " is not installed: " + why + "; " + untouched);
+    if (!catalogue.report.installable()) {
+        // What is not the catalogue at all is said in the one line; the
+        // findings behind any other refusal are listed.
+        const check_report &report = catalogue.report;
+        if (report.count(severity::refused) != report.count(finding_kind::not_a_catalogue) +
+                                                   report.count(finding_kind::no_whole_record)) {
+            print_findings(stdout, report, 5);
+        }
+        fail(source_name(o.source) + " is not installed: " + refusal(catalogue.report) + "; " +
+             untouched);
     }
 }
 
@@ -96,49 +131,96 @@ void print_partial_file_cleanup(const std::string &directory) {
     }
 }
 
-// What was mended on the way, as install's report names it: " (...)", or
-// "" when the source was the catalogue's own layout as it is.
-std::string mends_made(const source_content &content, const installable_catalogue &catalogue) {
-    std::vector<std::string> mends;
-    if (content.gzip_layers == 1) {
-        mends.push_back("decompressed from gzip");
-    } else if (content.gzip_layers > 1) {
-        mends.push_back("decompressed from gzip " + std::to_string(content.gzip_layers) +
-                        " times (gzip data inside gzip data)");
+// What was repaired on the way, as install's report names it: " (...)",
+// or "" when the source was the catalogue's own layout as it is.
+std::string repairs_made(const installable_catalogue &catalogue) {
+    const check_report &report = catalogue.report;
+    std::vector<std::string> repairs;
+    if (unsigned layers = catalogue.forms.gzip_layers) {
+        repairs.push_back(layers == 1 ? std::string("decompressed from gzip")
+                                      : "decompressed from gzip " + std::to_string(layers) +
+                                            " times (gzip data inside gzip data)");
     }
-    if (catalogue.byte_order_mark_dropped) {
-        mends.push_back("the byte-order mark at the start dropped");
+    using text = source_forms::text;
+    if (catalogue.forms.encoding == text::utf8_with_mark) {
+        repairs.push_back("the byte-order mark at the start dropped");
+    } else if (catalogue.forms.encoding != text::as_is) {
+        repairs.push_back("decoded from UTF-16");
     }
-    if (catalogue.crlf_rewritten) {
-        mends.push_back("CR LF line ends written as line feeds");
+    if (report.layout == stars_sao::record_layout::crlf) {
+        repairs.push_back("CR LF line ends written as line feeds");
     }
-    if (catalogue.line_end_added) {
-        mends.push_back("the last line end added");
+    auto counted = [&](finding_kind kind, const char *one, const char *many) {
+        if (std::size_t n = report.count(kind)) {
+            repairs.push_back(n == 1 ? std::string(one) : std::to_string(n) + " " + many);
+        }
+    };
+    counted(finding_kind::mixed_line_ends,
+            "a line with the other line end written with a line feed",
+            "lines with the other line end written with line feeds");
+    counted(finding_kind::stripped_blanks, "a line padded back to 204 columns",
+            "lines padded back to 204 columns");
+    counted(finding_kind::last_line_end_lost, "the last line end added", "last line ends added");
+    if (std::size_t lines = report.padding_lines) {
+        repairs.push_back(std::to_string(lines) + " blank line" + (lines == 1 ? "" : "s") +
+                          " at the end dropped");
     }
-    if (catalogue.ctrl_z_dropped) {
-        mends.push_back("the Ctrl-Z at the end dropped");
+    if (std::size_t nuls = report.padding_nul_bytes) {
+        repairs.push_back(std::to_string(nuls) + " NUL byte" + (nuls == 1 ? "" : "s") +
+                          " at the end dropped");
     }
-    if (std::size_t lines = catalogue.blank_lines_dropped) {
-        mends.push_back(std::to_string(lines) + " blank line" + (lines == 1 ? "" : "s") +
-                        " at the end dropped");
+    if (report.padding_ctrl_z != 0) {
+        repairs.push_back("the Ctrl-Z at the end dropped");
     }
     std::string how;
-    for (const std::string &mend : mends) {
-        how += (how.empty() ? " (" : ", ") + mend;
+    for (const std::string &repair : repairs) {
+        how += (how.empty() ? " (" : ", ") + repair;
     }
     return how.empty() ? how : how + ")";
 }
 
-void print_report(const command_options &o, const std::string &file, const source_content &content,
+// The errata that install took, with the stars they are: a line a kind.
+void print_errata(const installable_catalogue &catalogue) {
+    const check_report &report = catalogue.report;
+    for (std::size_t k = 0; k < finding_kinds; ++k) {
+        auto kind = static_cast<finding_kind>(k);
+        const finding_tally &tally = report.of(kind);
+        if (severity_of(kind) != severity::erratum || tally.count == 0) {
+            continue;
+        }
+        std::string stars;
+        for (const finding &f : tally.first) {
+            std::size_t at = (f.record - 1) * stars_sao::record_length;
+            std::optional<long> number =
+                f.record == 0 || at >= catalogue.bytes.size()
+                    ? std::nullopt
+                    : catalogue_number_of(catalogue.bytes.data() + at, stars_sao::record_length);
+            stars +=
+                (stars.empty() ? "" : "; ") + std::string("record ") + std::to_string(f.record) +
+                (number ? " (SAO " + std::to_string(*number) + ")" : std::string()) + ": " + f.text;
+        }
+        std::printf("erratum, installed as the module reads it: %s: %zu: %s%s\n", kind_title(kind),
+                    tally.count, stars.c_str(), tally.count > tally.first.size() ? "; ..." : "");
+    }
+}
+
+void print_report(const command_options &o, const std::string &file,
                   const installable_catalogue &catalogue, const module_header &header) {
     std::size_t records = catalogue.bytes.size() / stars_sao::record_length;
     std::printf("installed %s: %zu records, %zu bytes, from %s%s\n", file.c_str(), records,
                 catalogue.bytes.size(), source_name(o.source).c_str(),
-                mends_made(content, catalogue).c_str());
-    std::size_t deleted = catalogue.report.count(finding_kind::deleted);
-    std::size_t unknown = catalogue.report.count(finding_kind::unknown_magnitude);
-    std::size_t unnamed = catalogue.report.count(finding_kind::unnamed_class);
-    std::size_t no_digit = catalogue.report.count(finding_kind::no_subclass_digit);
+                repairs_made(catalogue).c_str());
+    print_errata(catalogue);
+    const check_report &report = catalogue.report;
+    if (report.count(finding_kind::partial_catalogue) != 0) {
+        std::printf(
+            "a part of the catalogue, as meant: %s\n",
+            counted_records(report.records, report.first_number, report.last_number).c_str());
+    }
+    std::size_t deleted = report.count(finding_kind::deleted);
+    std::size_t unknown = report.count(finding_kind::unknown_magnitude);
+    std::size_t unnamed = report.count(finding_kind::unnamed_class);
+    std::size_t no_digit = report.count(finding_kind::no_subclass_digit);
     if (deleted + unknown + unnamed + no_digit != 0) {
         std::printf("notes: records flagged deleted %zu, unknown magnitudes (99.9) %zu, spectral "
                     "classes other %zu, no subclass digit %zu, as in the real catalogue "
@@ -166,10 +248,9 @@ int install(const command_options &o) {
     if (!module.load(o.module, why)) {
         fail(why + "; " + untouched);
     }
-    source_content content;
     installable_catalogue catalogue;
     progress_line progress;
-    read_and_prepare(o, untouched, progress, content, catalogue);
+    read_and_prepare(o, untouched, progress, catalogue);
 
     std::vector<std::string> created = missing_directories(o.directory);
     if (!make_directories(o.directory, why)) {
@@ -185,7 +266,7 @@ int install(const command_options &o) {
         }
         fail(failure + "; " + untouched);
     }
-    print_report(o, file, content, catalogue, header);
+    print_report(o, file, catalogue, header);
     return finished_output();
 }
 
@@ -199,16 +280,24 @@ constexpr command install_command = {
     R"(Makes DIR/SAO, the file the module reads, from SOURCE: the catalogue as
 published, a file or - for standard input.  DIR is the directory, not the
 file: a DIR whose last part is SAO and that is not a directory is refused
-with the command meant.  SOURCE may be gzip-compressed, more than once
-(known by its first bytes, whatever its name), have CR LF line ends
-(written with line feeds), start with a UTF-8 byte-order mark (dropped),
-lack its last line feed (added), or end in blank lines or a Ctrl-Z
-(dropped).  Every record is checked as check checks it; a SOURCE that is
-not the catalogue (a tar, zip, bzip2, xz or compress archive, another
-record length, a web page, binary data) is refused with what it is and
-the next step, and nothing is written.  Deleted records and unknown
-magnitudes are notes, as in the real catalogue.  A failure is one line on
-standard error; the findings behind it are on standard output.
+with the command meant.  SOURCE is read as check reads it, and install
+refuses only what would give the host no table or stars that differ from
+the file's text (check's refused findings: another kind of file, lines
+that are not records and cannot be put back, line feeds or NUL bytes
+inside records, a record cut short, an incomplete catalogue); the
+findings behind a refusal are on standard output, the refusal is one line
+on standard error, and nothing is written.  What a download or an editor
+plainly did is repaired exactly, and named in the report: gzip
+compression (more than once too, known by its first bytes, whatever its
+name), text saved as UTF-16, a UTF-8 byte-order mark, CR LF line ends and
+lines with the other line end (all written with line feeds), lines whose
+trailing blanks were stripped (padded back to 204 columns where the
+fields then stand in their columns), the last line end lost, and blank
+lines, NUL bytes or a Ctrl-Z after the last record (dropped).  Errata
+(fields without a number, values out of range, catalogue numbers missing
+or out of order) are installed as the module reads them, and the report
+names the stars.  Deleted records and unknown magnitudes are notes, as in
+the real catalogue.
 
 The module is loaded first.  DIR/SAO is written to a temporary file in
 DIR (.SAO.partial.XXXXXX.SAO) and flushed to the disk; the module then
@@ -223,8 +312,12 @@ shown.  On a terminal, the progress is shown: a percentage of a SOURCE of
 known size, then the check, the write and the flush to the disk.
 
   --force         replace a file SAO that is already in DIR
+  --partial       install a catalogue that ends before the published
+                  catalogue's last record (258,997 records numbered 1 to
+                  258,997), as a part meant; without it such a file, a
+                  download cut short, is refused
 )",
-    {"--force", "--module"},
+    {"--force", "--module", "--partial"},
     install,
     true};
 static_assert(takes_known_options(install_command));

@@ -8,43 +8,29 @@
 #include <cstdio>
 
 #include "platform/system.hpp"
-#include "sao_layout.hpp"
 
 namespace stars_probe {
 
-namespace {
-
-// Whole records in either layout, as the first line end tells it.
-std::size_t records_in(const std::string &bytes) {
-    std::size_t stride =
-        bytes.size() > stars_sao::line_end_column && bytes[stars_sao::line_end_column] == '\r'
-            ? stars_sao::crlf_record_length
-            : stars_sao::record_length;
-    return bytes.size() / stride;
-}
-
-} // namespace
-
 progress_line::progress_line() : shown_on_terminal_(standard_error_is_terminal()) {}
 
-void progress_line::reading(const source_content &content, bool at_end) {
-    if (content.source_size != 0) {
+void progress_line::reading(const source_progress &so_far, std::size_t records) {
+    if (so_far.source_size != 0) {
         std::uint64_t percent =
-            std::min<std::uint64_t>(100, content.source_bytes * 100 / content.source_size);
+            std::min<std::uint64_t>(100, so_far.source_bytes * 100 / so_far.source_size);
         show(step::reading,
-             "reading: " + std::to_string(percent) + "% of " + std::to_string(content.source_size) +
+             "reading: " + std::to_string(percent) + "% of " + std::to_string(so_far.source_size) +
                  " bytes",
-             at_end);
+             percent == 100);
         return;
     }
     show(step::reading,
-         "reading: " + std::to_string(content.source_bytes) + " bytes, " +
-             std::to_string(records_in(content.bytes)) + " records so far",
-         at_end);
+         "reading: " + std::to_string(so_far.source_bytes) + " bytes, " + std::to_string(records) +
+             " records so far",
+         false);
 }
 
-void progress_line::checking(const std::string &content) {
-    show(step::checking, "checking: " + std::to_string(records_in(content)) + " records", true);
+void progress_line::checked(std::size_t records) {
+    show(step::checking, "checking: " + std::to_string(records) + " records", true);
 }
 
 void progress_line::writing(std::size_t done, std::size_t total) {

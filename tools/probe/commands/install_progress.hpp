@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // install's progress on one line of a terminal, rewritten in place: the
-// source read (a percentage where its size is known, else the bytes and
-// records so far), the records checked, the file written (a percentage)
+// source read and checked (a percentage where its size is known, else the
+// bytes and records so far), the file written (a percentage)
 // and its flush to the disk, which can take long on slow media.  Each step
 // is shown as it starts and as it ends, and now and then between; nothing
 // when standard error is not a terminal.
@@ -20,8 +20,11 @@ class progress_line final : public write_progress {
 public:
     progress_line();
 
-    void reading(const source_content &content, bool at_end = false);
-    void checking(const std::string &content);
+    // The source read so far, and the records found in it: each record is
+    // checked as it is read.
+    void reading(const source_progress &so_far, std::size_t records);
+    // The end of the reading: every record found is checked.
+    void checked(std::size_t records);
     void writing(std::size_t done, std::size_t total) override;
     void flushing() override;
     void finish() override;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/check.hpp"
+#include "catalogue/record_flags.hpp"
 #include "catalogue/spectral_classes.hpp"
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
@@ -31,9 +32,8 @@ bool known_magnitude(double m) {
     return m != stars_sao::unknown_magnitude && !std::isnan(m);
 }
 
-void print_header(const command_options &o, const star_table &table) {
+void print_header(const star_table &table) {
     const orvane_stars_table &header = table.header();
-    std::printf("module: %s\n", o.module.c_str());
     std::printf("result: %d\ncount: %d\nname: \"%.*s\"\nepoch: %s%s\n", table.result(),
                 header.count, static_cast<int>(strnlen(header.name, sizeof header.name)),
                 header.name, exact(header.epoch).c_str(),
@@ -43,36 +43,39 @@ void print_header(const command_options &o, const star_table &table) {
 // The file itself, for what the table cannot tell: the records flagged
 // deleted, whose stars are of blank fields (counted as check counts them),
 // and bytes that the module did not read.
-struct file_facts {
-    std::vector<bool> deleted; // for each star of the table
-    std::size_t trailing_bytes = 0;
-    bool trailing_blank = true; // blank lines or an end-of-file mark only
-};
-
-file_facts read_file_facts(const std::string &directory, std::size_t stars) {
-    std::string bytes;
+record_flags read_file_facts(const std::string &directory, std::size_t stars) {
+    record_flags flags;
     std::string why;
-    check_report report;
-    if (read_regular_file(catalogue_in(directory), bytes, why)) {
-        report = check_catalogue(bytes);
+    if (!read_record_flags(catalogue_in(directory), stars, flags, why)) {
+        flags = {};
+        flags.deleted.assign(stars, false);
     }
-    file_facts facts;
-    facts.deleted.resize(stars);
-    for (const finding &f : report.findings) {
-        if (f.kind == finding_kind::deleted && f.record >= 1 && f.record <= stars) {
-            facts.deleted[f.record - 1] = true;
-        }
-    }
-    if (report.trailing_bytes != 0 && report.trailing_bytes <= bytes.size()) {
-        std::string_view tail =
-            std::string_view(bytes).substr(bytes.size() - report.trailing_bytes);
-        facts.trailing_bytes = report.trailing_bytes;
-        facts.trailing_blank = tail.find_first_not_of(" \t\r\n\x1a") == std::string_view::npos;
-    }
-    return facts;
+    return flags;
 }
 
-void print_file_facts(const file_facts &facts, const std::string &directory) {
+// Whether the table is the whole published catalogue, by its catalogue
+// numbers: said first, for a download cut short is worth knowing before
+// anything else.
+void print_completeness(std::span<const orvane_star> stars) {
+    long first = 0;
+    long last = 0;
+    for (const orvane_star &star : stars) {
+        if (star.catalogue_number > 0) {
+            first = first == 0 ? star.catalogue_number : first;
+            last = star.catalogue_number;
+        }
+    }
+    std::string counted = counted_records(stars.size(), first, last);
+    if (last >= published_records) {
+        std::printf("catalogue: whole, %s\n", counted.c_str());
+    } else {
+        std::printf("catalogue: incomplete, %s: the download may be cut short; download it "
+                    "again\n",
+                    counted.c_str());
+    }
+}
+
+void print_file_facts(const record_flags &facts, const std::string &directory) {
     std::printf(
         "records flagged deleted: %zu (left out below)\n",
         static_cast<std::size_t>(std::count(facts.deleted.begin(), facts.deleted.end(), true)));
@@ -87,7 +90,7 @@ void print_file_facts(const file_facts &facts, const std::string &directory) {
 
 // The stars of the table that the file does not flag deleted: the rest of
 // the summary is of these, so that its counts are check's.
-star_list stars_not_deleted(std::span<const orvane_star> stars, const file_facts &facts) {
+star_list stars_not_deleted(std::span<const orvane_star> stars, const record_flags &facts) {
     star_list listed;
     for (std::size_t k = 0; k < stars.size(); ++k) {
         if (!facts.deleted[k]) {
@@ -97,9 +100,11 @@ star_list stars_not_deleted(std::span<const orvane_star> stars, const file_facts
     return listed;
 }
 
-// "WHAT: LOW to HIGH" over the values that `keep` takes, NaN left out.
-template <typename Value, typename Keep>
-void print_range(const star_list &listed, const char *what, Value value_of, Keep keep) {
+// "WHAT: LOW to HIGH" over the values that `keep` takes, NaN left out,
+// each as `shown` writes it.
+template <typename Value, typename Keep, typename Shown>
+void print_range(const star_list &listed, const char *what, Value value_of, Keep keep,
+                 Shown shown) {
     double low = INFINITY, high = -INFINITY;
     for (const orvane_star *star : listed) {
         double v = value_of(*star);
@@ -111,19 +116,29 @@ void print_range(const star_list &listed, const char *what, Value value_of, Keep
     if (low > high) {
         std::printf("%s: none\n", what);
     } else {
-        std::printf("%s: %s to %s\n", what, exact(low).c_str(), exact(high).c_str());
+        std::printf("%s: %s to %s\n", what, shown(low).c_str(), shown(high).c_str());
     }
+}
+
+// A position in degrees to a millionth of a degree, finer than the
+// catalogue's thousandth of a second of time (dump gives every bit).
+std::string degrees_shown(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
 }
 
 void print_ranges(const star_list &listed) {
     auto all = [](double) { return true; };
     print_range(
-        listed, "right ascension (degrees)", [](const orvane_star &s) { return s.ra; }, all);
+        listed, "right ascension (degrees)", [](const orvane_star &s) { return s.ra; }, all,
+        degrees_shown);
     print_range(
-        listed, "declination (degrees)", [](const orvane_star &s) { return s.dec; }, all);
+        listed, "declination (degrees)", [](const orvane_star &s) { return s.dec; }, all,
+        degrees_shown);
     auto known = [](double m) { return m != stars_sao::unknown_magnitude; };
     print_range(
-        listed, "magnitude", [](const orvane_star &s) { return s.magnitude; }, known);
+        listed, "magnitude", [](const orvane_star &s) { return s.magnitude; }, known, exact);
     std::size_t unknown = static_cast<std::size_t>(
         std::count_if(listed.begin(), listed.end(), [](const orvane_star *s) {
             return s->magnitude == stars_sao::unknown_magnitude;
@@ -166,8 +181,10 @@ void print_brightest(const star_list &listed) {
 
 int summary(const command_options &o) {
     called_module called(o);
-    print_header(o, *called.table);
-    file_facts facts = read_file_facts(o.directory, called.stars().size());
+    std::printf("module: %s\n", o.module.c_str());
+    print_completeness(called.stars());
+    print_header(*called.table);
+    record_flags facts = read_file_facts(o.directory, called.stars().size());
     print_file_facts(facts, o.directory);
     star_list listed = stars_not_deleted(called.stars(), facts);
     print_ranges(listed);

@@ -40,10 +40,6 @@ bool standard_error_is_terminal();
 // The text of the last system error (errno, or GetLastError on Windows).
 std::string last_system_error();
 
-// The whole of the regular file `path`.  Anything else (a directory, a FIFO
-// that would wait for a writer, a device that never ends) is refused.
-bool read_regular_file(const std::string &path, std::string &bytes, std::string &why);
-
 // A source of bytes read from its start to its end: a file of any kind that
 // can be read (a named pipe too), or standard input.
 class byte_source {
@@ -55,6 +51,10 @@ public:
 
     // "-" opens standard input.
     bool open(const std::string &path, std::string &why);
+    // Opens `path` only if it is a regular file: a directory, a FIFO that
+    // would wait for a writer or a device that never ends is refused
+    // without waiting.
+    bool open_regular(const std::string &path, std::string &why);
     // Up to `size` bytes into `buffer`: the count read, 0 at the end, -1
     // when the read fails (the reason in `why`).
     std::ptrdiff_t read(char *buffer, std::size_t size, std::string &why);

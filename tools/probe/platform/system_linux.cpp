@@ -69,37 +69,6 @@ std::string last_system_error() {
     return std::strerror(errno);
 }
 
-bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status;
-    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
-        why = std::strerror(errno);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        why = "not a regular file";
-        return false;
-    }
-    char buffer[1 << 16];
-    for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            why = std::strerror(errno);
-            ::close(descriptor);
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(descriptor);
-    return true;
-}
-
 byte_source::~byte_source() {
     if (owned_) {
         ::close(descriptor_);
@@ -127,6 +96,26 @@ bool byte_source::open(const std::string &path, std::string &why) {
             size_ = static_cast<std::uint64_t>(status.st_size);
         }
     }
+    return true;
+}
+
+bool byte_source::open_regular(const std::string &path, std::string &why) {
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    owned_ = true;
+    struct stat status;
+    if (fstat(descriptor_, &status) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    size_ = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
 

@@ -84,37 +84,6 @@ bool standard_error_is_terminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
-bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        why = last_system_error();
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(file);
-        why = "not a regular file";
-        return false;
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
-            why = last_system_error();
-            CloseHandle(file);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    CloseHandle(file);
-    return true;
-}
-
 byte_source::~byte_source() {
     if (owned_) {
         _close(descriptor_);
@@ -141,6 +110,35 @@ bool byte_source::open(const std::string &path, std::string &why) {
     if (_fstat64(descriptor_, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG) {
         size_ = static_cast<std::uint64_t>(status.st_size);
     }
+    return true;
+}
+
+bool byte_source::open_regular(const std::string &path, std::string &why) {
+    // Refused by its type before the C runtime opens it: a pipe or a
+    // device is never read.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = last_system_error();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    bool regular = GetFileType(file) == FILE_TYPE_DISK &&
+                   GetFileInformationByHandle(file, &information) &&
+                   (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (!regular) {
+        CloseHandle(file);
+        why = "not a regular file";
+        return false;
+    }
+    descriptor_ = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor_ < 0) {
+        CloseHandle(file);
+        why = std::strerror(errno);
+        return false;
+    }
+    owned_ = true;
+    size_ = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
     return true;
 }
 

@@ -10,12 +10,18 @@ namespace stars_probe {
 // DIR/SAO, the file that the module reads in `directory`.
 std::string catalogue_in(const std::string &directory);
 
+// `path` as a next step names it, so that the step works when copied as
+// printed from any directory: absolute, and quoted for the shell where it
+// needs quoting.
+std::string path_for_next_step(const std::string &path);
+
 // Ends the program with a one-line failure unless `directory` is one.
 void require_directory(const std::string &directory);
 
 // What to do about a directory that holds no file SAO: the install that
 // makes it, naming the file under a name that downloads often have
-// (sao.dat, SAO.dat, ...) where the directory holds one.
+// (sao, sao.dat, sao.dat.gz, SAO.txt, ...: sao in any case, then any of
+// .dat, .txt and .gz) where the directory holds one.
 std::string no_catalogue_in(const std::string &directory);
 
 // Ends the program with a one-line failure when `file` exists and the user

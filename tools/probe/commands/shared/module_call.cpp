@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/check.hpp"
+#include "catalogue/file_check.hpp"
 #include "command_line/exit_status.hpp"
 #include "commands/shared/catalogue_place.hpp"
 #include "platform/system.hpp"
@@ -22,13 +23,15 @@ namespace {
 std::string unreadable_catalogue(const std::string &directory) {
     std::string file = catalogue_in(directory);
     std::string reason;
-    std::string bytes;
+    check_settings settings;
+    settings.kept = 1;
+    settings.partial_meant = true; // a partial catalogue does not stop the module
     check_report report;
     if (!path_exists(file)) {
         reason = no_catalogue_in(directory);
-    } else if (!read_regular_file(file, bytes, reason)) {
+    } else if (!check_file(file, settings, report, reason)) {
         reason = "it cannot be read: " + reason;
-    } else if (report = check_catalogue(bytes); const finding *first = report.first_fault()) {
+    } else if (const finding *first = report.first_fault()) {
         reason = (first->record == 0 ? std::string()
                                      : "record " + std::to_string(first->record) + ": ") +
                  first->text;
