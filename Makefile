@@ -20,8 +20,9 @@
 #   make bench   time every x86 build's call against the floor of reading the
 #                file and writing the table, in rounds and as the first call
 #                in a fresh process (the DLLs under Wine); every form of the
-#                catalogue and the plain stdio reading on Linux; the builds
-#                side by side at the end
+#                catalogue and the plain stdio reading on Linux; stars-probe's
+#                peak memory on hostile inputs; the builds side by side at
+#                the end
 #   make docs    docs/stars-probe.md from the program, and the chart in the
 #                README, as PNG
 
@@ -217,6 +218,8 @@ bench: build windows
 	    build/$$preset/stars_SAO.dll $(BENCH_OUT)/catalogues/; \
 	done; \
 	rm -rf $(BENCH_OUT)/catalogues; \
+	echo "== stars-probe's peak memory"; \
+	build/linux-x64/bench/stars_probe_peak_memory build/linux-x64/stars-probe build/linux-x64/stars_SAO.so; \
 	echo "== the builds side by side"; \
 	bench/summary.sh $(foreach preset,$(PRESETS) $(WINDOWS_PRESETS),$(BENCH_OUT)/$(preset).txt)
 

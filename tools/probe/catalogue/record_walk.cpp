@@ -488,7 +488,10 @@ void catalogue_check::walk::report_no_record() {
                     "feed)");
     } else if (padding_.bytes == bytes) {
         report_.add(finding_kind::no_whole_record, 0,
-                    "the file holds only blank lines (" + bytes_text(bytes) +
+                    std::string(padding_.nul_bytes != 0
+                                    ? "the file holds only NUL bytes, blanks and line ends ("
+                                    : "the file holds only blank lines (") +
+                        bytes_text(bytes) +
                         "), not one whole record (205 bytes: 204 columns and a line feed)");
     } else if (bytes < record_length && head_.find('\n') == std::string::npos) {
         report_.trailing_bytes = bytes;
