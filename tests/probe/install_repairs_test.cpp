@@ -107,6 +107,9 @@ TEST_F(StarsProbeInstall, RepairsWhatEditorsAndDownloadsPlainlyDid) {
          "text saved as UTF-16: 1", "decoded from UTF-16, CR LF line ends written as line feeds"},
         {"NUL padding after the last record", plain + std::string(4096, '\0'), plain,
          "padding after the last record: 1", "4096 NUL bytes at the end dropped"},
+        {"zero bytes after the gzip stream, as gunzip takes them",
+         zlib_gzip(plain) + std::string(512, '\0'), plain, "gzip-compressed data: 1",
+         "decompressed from gzip"},
         {"stripped, CR LF, compressed",
          zlib_gzip(joined(lines_of(stripped(lines)), [](std::size_t) { return "\r\n"; })), plain,
          "lines whose trailing blanks were stripped: ", "decompressed from gzip"},
@@ -164,7 +167,7 @@ TEST_F(StarsProbeInstall, RefusesWhatItCannotPutBackExactly) {
         "records that do not end where the layout puts the line end: record 12: " +
         lost(shifted[11].size());
     std::vector<std::string> between = lines;
-    between[11] += "\n" + std::string(30, '\0');
+    between[11].append(1, '\n').append(30, '\0');
     struct case_ {
         const char *what;
         std::string bytes;
@@ -175,6 +178,12 @@ TEST_F(StarsProbeInstall, RefusesWhatItCannotPutBackExactly) {
         {"UTF-16 with a letter that is not ASCII",
          utf16(plain.substr(0, 205 * 3), true) + std::string("\xE9\x00", 2),
          "it is text saved as UTF-16 that holds U+00E9, which is not ASCII"},
+        {"bytes after the gzip stream that are no gzip data",
+         [&] {
+             std::string bytes = zlib_gzip(plain);
+             return bytes.append("trailer");
+         }(),
+         "bytes after the end of its gzip stream are not gzip data"},
         {"NUL bytes between records", file(between),
          "records that do not end where the layout puts the line end: record 13: 1 blank line "
          "(31 bytes, NUL bytes among them) between records"},
