@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "catalogue/check.hpp"
+#include "catalogue/number_order.hpp"
 #include "catalogue/record_check.hpp"
 
 namespace stars_probe {
@@ -49,7 +50,6 @@ private:
     void add_padding(std::size_t bytes, std::size_t lines, std::size_t nuls, std::size_t ctrl_z);
     void end_padding_between_records();
     void number_seen(std::optional<long> number, bool in_record);
-    void judge_number(std::optional<long> number, std::optional<long> next);
     std::string padding_text() const;
     void report_end();
     void report_no_record();
@@ -93,13 +93,7 @@ private:
         std::size_t ctrl_z = 0;
     } padding_;
 
-    // The catalogue numbers in order: the record waiting for the next one's
-    // number to be judged, the number of the record judged before it, and
-    // the number expected.
-    std::optional<std::optional<long>> pending_;
-    std::optional<long> judged_before_;
-    std::size_t judged_ = 0;
-    long expected_ = 1;
+    number_order numbers_;
 };
 
 } // namespace stars_probe
