@@ -36,6 +36,15 @@ bool all_padding(std::string_view text) {
     return std::all_of(text.begin(), text.end(), is_padding);
 }
 
+// What an editor that strips trailing blanks leaves of a record: the line
+// (without its line end) is shorter than a record and ends in what is not
+// a blank, and padded back to 204 columns it reads as a record, its fields
+// where the layout puts them.
+bool stripped_record(std::string_view cols) {
+    return !cols.empty() && cols.size() < line_end_column && cols.back() != ' ' &&
+           (reads_as_deleted_record(cols) || fields_in_their_columns(cols));
+}
+
 // "a byte", "3 bytes".
 std::string bytes_text(std::size_t count) {
     return count == 1 ? std::string("a byte") : std::to_string(count) + " bytes";
@@ -152,8 +161,13 @@ void catalogue_check::walk::run(bool at_end) {
             break; // the record's line end may be in the next block
         }
         std::string_view text = rest.substr(0, feed);
-        if (layout_known_ && !all_padding(text) && feed + 1 < stride && rest.size() >= stride &&
-            rest[stride - 1] == '\n' && (stride == record_length || rest[stride - 2] == '\r')) {
+        // A line that reads as a record with its trailing blanks stripped
+        // is one, even where a line feed happens to stand a stride on.
+        std::string_view cols =
+            !text.empty() && text.back() == '\r' ? text.substr(0, feed - 1) : text;
+        if (layout_known_ && !all_padding(text) && !stripped_record(cols) && feed + 1 < stride &&
+            rest.size() >= stride && rest[stride - 1] == '\n' &&
+            (stride == record_length || rest[stride - 2] == '\r')) {
             record_with_line_feed(rest.substr(0, stride));
             at_ += stride;
             continue;
@@ -231,11 +245,7 @@ void catalogue_check::walk::classify(std::string_view text, bool ended) {
         record(cols, ended);
         return;
     }
-    // What an editor that strips trailing blanks leaves of a record: the
-    // line ends in what is not a blank, and padded back to 204 columns it
-    // reads as a record, its fields where the layout puts them.
-    if (cols.size() < columns && cols.back() != ' ' &&
-        (reads_as_deleted_record(cols) || fields_in_their_columns(cols))) {
+    if (stripped_record(cols)) {
         end_bad_run(false);
         report_.add(finding_kind::stripped_blanks, position_ + 1,
                     "its line is " + std::to_string(cols.size()) +
