@@ -80,7 +80,8 @@ void print_file_facts(const record_flags &facts, const std::string &directory) {
         "records flagged deleted: %zu (left out below)\n",
         static_cast<std::size_t>(std::count(facts.deleted.begin(), facts.deleted.end(), true)));
     if (facts.trailing_bytes != 0) {
-        std::printf("bytes after the last whole record: %zu, not read: %s\n", facts.trailing_bytes,
+        std::printf("bytes after the last whole record: %llu, not read: %s\n",
+                    static_cast<unsigned long long>(facts.trailing_bytes),
                     facts.trailing_blank
                         ? "blank lines or an end-of-file mark, no star"
                         : ("a star may be missing (stars-probe check " + directory + " tells more)")
