@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Checks the built module file as a host's loader sees it.
 #   -DMODULE=<path to stars_SAO.so> -DPOINTER_SIZE=<4|8>
-#   -DPROCESSOR=<the target's CMAKE_SYSTEM_PROCESSOR>
+#   -DPROCESSOR=<the target's CMAKE_SYSTEM_PROCESSOR> -DVERSION=<the project's version>
 #   [-DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump>]: the target's own
 #   binutils (for a cross build, the cross binutils); the host's by default
 
@@ -34,11 +34,14 @@ if(NOT names STREQUAL "orvane_stars_table_read")
 endif()
 
 # The C library (and libm) only: the C++ runtime and libgcc are linked in.
+# On AArch64 glibc's loader too, which every process has loaded: it holds
+# the stack protector's guard value, __stack_chk_guard.
 run_tool(dynamic_section "${READELF}" -d "${MODULE}")
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic_section}")
 foreach(entry IN LISTS needed)
   string(REGEX REPLACE "Shared library: \\[(.*)\\]" "\\1" library "${entry}")
-  if(NOT library MATCHES "^(libc|libm)\\.so\\.[0-9]+$")
+  if(NOT library MATCHES "^(libc|libm)\\.so\\.[0-9]+$"
+     AND NOT (PROCESSOR MATCHES "^(aarch64|arm64)$" AND library STREQUAL "ld-linux-aarch64.so.1"))
     string(APPEND failures "depends on ${library}\n")
   endif()
 endforeach()
@@ -135,7 +138,19 @@ foreach(line IN LISTS undefined_lines)
   endif()
 endforeach()
 
+# The version, readable without loading the module: its ELF note (owner
+# stars_SAO, NT_VERSION), whose text is "stars_SAO VERSION", which strings
+# finds too.
+run_tool(notes "${READELF}" -n "${MODULE}")
+if(NOT notes MATCHES "\n  stars_SAO +0x[0-9a-f]+[ \t]+NT_VERSION")
+  string(APPEND failures "has no version note (owner stars_SAO, NT_VERSION)\n")
+endif()
+run_tool(note_text "${READELF}" -p .note.stars_SAO "${MODULE}")
+if(NOT note_text MATCHES "\\]  stars_SAO ${VERSION}\n")
+  string(APPEND failures "its version note does not read \"stars_SAO ${VERSION}\": ${note_text}\n")
+endif()
+
 if(failures)
   message(FATAL_ERROR "${MODULE}:\n${failures}")
 endif()
-message(STATUS "${MODULE}: one export, needs ${needed}")
+message(STATUS "${MODULE}: one export, needs ${needed}, states version ${VERSION}")
