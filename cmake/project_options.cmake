@@ -72,14 +72,18 @@ endif()
 #   and no executable stack;
 # - Windows: the DLL characteristics for ASLR and DEP (--dynamicbase,
 #   --nxcompat, and --high-entropy-va on x64) and the stack protector,
-#   which mingw-w64 links from libssp.a into the binary (-static, above),
-#   so no new DLL is needed.  GCC's _FORTIFY_SOURCE needs the C library's
-#   __*_chk calls, which msvcrt.dll does not have.
+#   which mingw-w64 links from GCC's libssp.a into the program (-static,
+#   above), so no runtime DLL comes with it; but not in the DLL
+#   (src/CMakeLists.txt), since libssp sets its guard up at load through
+#   ADVAPI32.dll, which the DLL would then import beside KERNEL32.dll and
+#   msvcrt.dll.  GCC's _FORTIFY_SOURCE needs the C library's __*_chk
+#   calls, which msvcrt.dll does not have.
 # `make dist-check` reads each of these back from the archives' binaries.
 if(STARS_SAO_HARDENING AND NOT STARS_SAO_SANITIZE AND NOT STARS_SAO_FUZZ)
   add_compile_options(-fstack-protector-strong)
   if(WIN32)
-    add_link_options("LINKER:--dynamicbase" "LINKER:--nxcompat")
+    # On the link line too: mingw-w64's driver then adds libssp.
+    add_link_options(-fstack-protector-strong "LINKER:--dynamicbase" "LINKER:--nxcompat")
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
       add_link_options("LINKER:--high-entropy-va")
     endif()

@@ -34,14 +34,14 @@ if(NOT names STREQUAL "orvane_stars_table_read")
 endif()
 
 # The C library (and libm) only: the C++ runtime and libgcc are linked in.
-# On AArch64 glibc's loader too, which every process has loaded: it holds
-# the stack protector's guard value, __stack_chk_guard.
+# On ARM glibc's loader too, which every process has loaded: it holds the
+# stack protector's guard value, __stack_chk_guard.
 run_tool(dynamic_section "${READELF}" -d "${MODULE}")
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic_section}")
 foreach(entry IN LISTS needed)
   string(REGEX REPLACE "Shared library: \\[(.*)\\]" "\\1" library "${entry}")
   if(NOT library MATCHES "^(libc|libm)\\.so\\.[0-9]+$"
-     AND NOT (PROCESSOR MATCHES "^(aarch64|arm64)$" AND library STREQUAL "ld-linux-aarch64.so.1"))
+     AND NOT library MATCHES "^ld-linux-(aarch64|armhf)\\.so\\.[0-9]+$")
     string(APPEND failures "depends on ${library}\n")
   endif()
 endforeach()

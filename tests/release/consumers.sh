@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # make consumers: both Linux trees installed into one prefix, then hosts built
 # against that prefix as a host author builds them: with find_package (the
-# project in examples/cmake_consumer/, 64-bit and 32-bit) and with
-# pkg-config's flags (examples/pkg_config_consumer/).  Each host loads the
+# project in examples/cmake_consumer/, 64-bit and 32-bit), with
+# pkg-config's flags (examples/pkg_config_consumer/) and with Meson
+# (examples/meson_consumer/, through pkg-config and through CMake).  Each host loads the
 # module that its build found, by default, and must read every star.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -114,6 +115,20 @@ for case in "x64 x86_64-linux-gnu gcc" "x86 i386-linux-gnu i686-linux-gnu-gcc"; 
     { cat "$out/pkg-config-$1.log"; fail "building with pkg-config's flags ($1)"; }
   run_host "$out/pkg-config-$1/stars_host"
   echo "consumers: pkg-config ($1): $cflags, module $(PKG_CONFIG_PATH="$pc_path" pkg-config --variable=module stars_SAO), $records stars"
+done
+
+# Meson (examples/meson_consumer/), through pkg-config and through the CMake
+# package (modules : ['stars_SAO::header']): each finds the 64-bit module.
+for find in pkg-config cmake; do
+  dir="$out/meson-$find"
+  meson setup "$dir" examples/meson_consumer -Dfind=$find -Dwerror=true \
+        --pkg-config-path="$prefix/lib/x86_64-linux-gnu/pkgconfig" --cmake-prefix-path="$prefix" \
+        > "$dir.log" 2>&1 || { cat "$dir.log"; fail "meson setup with $find"; }
+  grep -q "Message: stars_SAO .*: module $prefix/lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so$" "$dir.log" ||
+    { cat "$dir.log"; fail "meson through $find did not get lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so"; }
+  ninja -C "$dir" > "$dir-build.log" 2>&1 || { cat "$dir-build.log"; fail "building the meson host ($find)"; }
+  run_host "$dir/stars_host"
+  echo "consumers: meson through $find: module lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so, $records stars"
 done
 
 # The module alone: a tree configured without the tests and the benchmark
