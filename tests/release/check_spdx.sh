@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Every source file that git knows of (C, C++, CMake, shell, make, Python,
-# Meson, the
-# linker's and resource compiler's inputs, the package templates) names its
-# licence in its first line, or its second after a #! line.
+# Meson, the linker's and resource compiler's inputs, the package
+# templates) names its licence in its first line, or its second after a #!
+# line.
 set -eu
 cd "$(dirname "$0")/../.."
 missing=0
