@@ -7,6 +7,7 @@
 # before it where the host flushes first (docs/windows.md states both).
 #   -DEMULATOR=<the program runner> -DHOST=<ucrt_host.exe> -DDLL=<stars_SAO.dll>
 #   -DMISSING=<a directory without SAO, ending in a separator> -DOUTPUT=<a file>
+cmake_minimum_required(VERSION 3.25)
 set(cases
     "unflushed|SAO open Error\nhost: before the call\nhost: after the call\n"
     "flushed|host: before the call\nSAO open Error\nhost: after the call\n")
