@@ -124,11 +124,40 @@ for find in pkg-config cmake; do
   meson setup "$dir" examples/meson_consumer -Dfind=$find -Dwerror=true \
         --pkg-config-path="$prefix/lib/x86_64-linux-gnu/pkgconfig" --cmake-prefix-path="$prefix" \
         > "$dir.log" 2>&1 || { cat "$dir.log"; fail "meson setup with $find"; }
-  grep -q "Message: stars_SAO .*: module $prefix/lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so$" "$dir.log" ||
+  found=$(sed -n 's/^Message: stars_SAO .*: module //p' "$dir.log")
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$prefix/lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so" ] ||
     { cat "$dir.log"; fail "meson through $find did not get lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so"; }
   ninja -C "$dir" > "$dir-build.log" 2>&1 || { cat "$dir-build.log"; fail "building the meson host ($find)"; }
   run_host "$dir/stars_host"
   echo "consumers: meson through $find: module lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so, $records stars"
+done
+
+# A distribution's build (docs/releasing.md): stars-probe against the
+# system's shared zlib, with the glibc floor and without it (the system's
+# C++ runtime then), each run on the catalogue; with the floor still held
+# to glibc 2.17, libz.so.1 allowed.
+for case in "system-zlib ON ON libz.so.1" "system-zlib-no-floor ON OFF libz.so.1 libstdc++.so.6"; do
+  set -- $case
+  tree=$out/$1; shift
+  zlib=$1; floor=$2; shift 2
+  cmake --preset linux-x64 -B "$tree" -DSTARS_SAO_SYSTEM_ZLIB=$zlib -DSTARS_SAO_GLIBC_FLOOR=$floor \
+        -DSTARS_SAO_BUILD_TESTS=OFF -DSTARS_SAO_BUILD_BENCHMARKS=OFF > "$tree.log" 2>&1 &&
+    cmake --build "$tree" --target stars-probe -j "${JOBS:-4}" >> "$tree.log" 2>&1 ||
+    { cat "$tree.log"; fail "building stars-probe with STARS_SAO_SYSTEM_ZLIB=$zlib STARS_SAO_GLIBC_FLOOR=$floor"; }
+  needed=$(readelf -d "$tree/stars-probe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  for library in "$@"; do
+    printf '%s\n' "$needed" | grep -q -x -F "$library" ||
+      fail "stars-probe with STARS_SAO_SYSTEM_ZLIB=$zlib STARS_SAO_GLIBC_FLOOR=$floor does not need $library"
+  done
+  if [ $floor = ON ]; then
+    ! printf '%s\n' "$needed" | grep -q '^libstdc++' || fail "stars-probe with the glibc floor needs libstdc++"
+    cmake -DMODULE="$tree/stars-probe" -DREADELF=readelf "-DOTHER_LIBRARIES=libz\\.so\\.1" \
+          -P tests/check_glibc_versions.cmake > "$tree-glibc.log" 2>&1 ||
+      { cat "$tree-glibc.log"; fail "stars-probe against the system's zlib needs more than glibc 2.17"; }
+  fi
+  count=$("$tree/stars-probe" summary "$out/catalogue" --module build/linux-x64/stars_SAO.so | sed -n 's/^count: //p')
+  [ "$count" = $records ] || fail "stars-probe with STARS_SAO_SYSTEM_ZLIB=$zlib STARS_SAO_GLIBC_FLOOR=$floor counted '$count'"
+  echo "consumers: a distribution's stars-probe (STARS_SAO_SYSTEM_ZLIB=$zlib, STARS_SAO_GLIBC_FLOOR=$floor) needs $(echo $needed | sed 's/ /, /g'): count $count"
 done
 
 # The module alone: a tree configured without the tests and the benchmark
