@@ -20,22 +20,10 @@
 # `make dist-check` runs it on every binary of the archives, every build's
 # tests on the module and stars-probe of the build.
 
-foreach(tool IN ITEMS NM READELF OBJDUMP)
-  if(NOT ${tool})
-    string(TOLOWER "${tool}" ${tool})
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/binutils.cmake")
 if(NOT SYMBOLS)
   set(SYMBOLS "${BINARY}")
 endif()
-
-function(run_tool output)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE status ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${errors}")
-  endif()
-  set(${output} "${text}" PARENT_SCOPE)
-endfunction()
 
 set(failures "")
 set(found "")

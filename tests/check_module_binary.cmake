@@ -5,19 +5,7 @@
 #   [-DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump>]: the target's own
 #   binutils (for a cross build, the cross binutils); the host's by default
 
-foreach(tool IN ITEMS NM READELF OBJDUMP)
-  if(NOT ${tool})
-    string(TOLOWER "${tool}" ${tool})
-  endif()
-endforeach()
-
-function(run_tool output)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE status ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${errors}")
-  endif()
-  set(${output} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/binutils.cmake")
 
 set(failures "")
 
