@@ -52,6 +52,11 @@ DEMO_PACKAGES   := cmake g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev
 # it from the sources that package installs), groff-base for the test
 # that reads the manual page as man shows it.
 CHECK_PACKAGES  := $(DEMO_PACKAGES) clang-format locales groff-base
+# What `make test` needs beside: the cross compilers and their targets'
+# libraries (zlib of each target, for stars-probe: the i386, arm64 and
+# armhf architectures are added to dpkg for them), Wine and qemu-user to
+# run what they build, Python with numpy for the Python host, and Meson
+# for the host built with it.
 DEBIAN_PACKAGES := $(CHECK_PACKAGES) g++-i686-linux-gnu \
                    libbenchmark-dev:i386 pkgconf zip unzip \
                    valgrind libc6-dbg:i386 libasan8:i386 libubsan1:i386 \
@@ -59,7 +64,9 @@ DEBIAN_PACKAGES := $(CHECK_PACKAGES) g++-i686-linux-gnu \
                    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 \
                    wine wine64 wine32:i386 \
                    zlib1g-dev:i386 libz-mingw-w64-dev \
-                   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
+                   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user \
+                   zlib1g-dev:arm64 zlib1g-dev:armhf \
+                   python3 python3-numpy meson ninja-build
 GERMAN_LOCALE   := de_DE.UTF-8
 
 .PHONY: all setup setup-demo setup-check check test build native windows arm cross-check sanitize fuzz bench demo \
@@ -84,7 +91,10 @@ define install_missing
 	fi; \
 	set -e; \
 	if [ -n "$$missing" ]; then \
-	  case "$(1)" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386;; esac; \
+	  for architecture in i386 arm64 armhf; do \
+	    case "$(1)" in *:$$architecture*) dpkg --print-foreign-architectures | grep -qx $$architecture || \
+	      dpkg --add-architecture $$architecture;; esac; \
+	  done; \
 	  apt-get update -q; \
 	  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi; \

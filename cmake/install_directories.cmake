@@ -29,11 +29,14 @@ if(NOT WIN32 AND (NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR} OR CMAKE_INSTALL_LIBDI
 endif()
 include(GNUInstallDirs)
 
-# stars-probe goes to bin/ from one Linux tree only (the x86-64 one), so that
-# the 32-bit tree installed into the same prefix does not replace it; each
-# Windows tree has its own prefix, and its own bin/stars-probe.exe where it
-# builds one.
-if(WIN32 OR CMAKE_INSTALL_LIBDIR STREQUAL "lib/x86_64-linux-gnu")
+# stars-probe goes to bin/ from every tree but the 32-bit x86 Linux one,
+# which shares a prefix with the x86-64 tree on a 64-bit system (as
+# `make consumers` installs them) and so does not replace its stars-probe.
+# The ARM trees install theirs, for the boards; an arm64 system that keeps
+# the armhf tree in the same prefix as well gets the stars-probe of the
+# tree installed last.  Each Windows tree has its own prefix, and its own
+# bin/stars-probe.exe.
+if(WIN32 OR NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib/i386-linux-gnu")
   set(STARS_SAO_INSTALL_PROBE ON)
 else()
   set(STARS_SAO_INSTALL_PROBE OFF)

@@ -8,6 +8,11 @@ option(STARS_SAO_BUILD_BENCHMARKS "Build the benchmarks" ON)
 option(STARS_SAO_FUZZ "Build the libFuzzer target (clang) instead of the tests" OFF)
 option(STARS_SAO_VALGRIND_TESTS "Run the host-level tests under valgrind too" OFF)
 option(STARS_SAO_REPRODUCIBLE "Binaries without the paths of the checkout (release archives)" OFF)
+option(STARS_SAO_HARDENING "The toolchain's hardening flags in every shipped binary" ON)
+option(STARS_SAO_DEBUG_INFO "Debug information in every binary (-g), for the release archives' debug files" OFF)
+option(STARS_SAO_SYSTEM_ZLIB "stars-probe linked against the system's shared zlib, not a static copy" OFF)
+option(STARS_SAO_GLIBC_FLOOR
+       "stars-probe linked with the glibc floor (support/glibc_floor/): it then runs with glibc 2.17 and later" ON)
 set(STARS_SAO_SANITIZE "" CACHE STRING
     "Sanitizers to build with (address,undefined or thread); empty for none")
 set(STARS_SAO_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
@@ -51,6 +56,53 @@ if(STARS_SAO_REPRODUCIBLE)
 endif()
 if(WIN32)
   add_link_options("LINKER:--no-insert-timestamp")
+endif()
+
+# The hardening that a file parser is expected to have, with each
+# toolchain's standard flags, in every target of the builds that ship
+# (the sanitizer and fuzzing builds instrument the code their own way):
+# - Linux: a stack protector on every function with an array or an address
+#   taken (-fstack-protector-strong), the C library's checked calls
+#   (_FORTIFY_SOURCE=3: GCC 12 and glibc 2.34's headers; the __*_chk calls
+#   it makes are all older than GLIBC_2.17, which
+#   tests/check_glibc_versions.cmake holds every binary to), indirect
+#   branches marked for CET on x86 (-fcf-protection) and signed return
+#   addresses with BTI landing pads on AArch64 (-mbranch-protection=standard),
+#   the relocations read-only after loading (full RELRO: -z relro -z now)
+#   and no executable stack;
+# - Windows: the DLL characteristics for ASLR and DEP (--dynamicbase,
+#   --nxcompat, and --high-entropy-va on x64) and the stack protector,
+#   which mingw-w64 links from GCC's libssp.a into the program (-static,
+#   above), so no runtime DLL comes with it; but not in the DLL
+#   (src/CMakeLists.txt), since libssp sets its guard up at load through
+#   ADVAPI32.dll, which the DLL would then import beside KERNEL32.dll and
+#   msvcrt.dll.  GCC's _FORTIFY_SOURCE needs the C library's __*_chk
+#   calls, which msvcrt.dll does not have.
+# `make dist-check` reads each of these back from the archives' binaries.
+if(STARS_SAO_HARDENING AND NOT STARS_SAO_SANITIZE AND NOT STARS_SAO_FUZZ)
+  add_compile_options(-fstack-protector-strong)
+  if(WIN32)
+    # On the link line too: mingw-w64's driver then adds libssp.
+    add_link_options(-fstack-protector-strong "LINKER:--dynamicbase" "LINKER:--nxcompat")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      add_link_options("LINKER:--high-entropy-va")
+    endif()
+  else()
+    add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3)
+    add_link_options("LINKER:-z,relro,-z,now" "LINKER:-z,noexecstack")
+    if(STARS_SAO_X86)
+      add_compile_options(-fcf-protection=full)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+      add_compile_options(-mbranch-protection=standard)
+    endif()
+  endif()
+endif()
+
+# Debug information for the release archives' debug files: -g changes no
+# instruction that GCC emits, only what is written beside the code, and
+# packaging/dist.sh moves it out of the shipped binaries.
+if(STARS_SAO_DEBUG_INFO)
+  add_compile_options(-g)
 endif()
 
 # 64-bit file offsets on the 32-bit build too: catalogues and test files may

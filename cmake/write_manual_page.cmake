@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# cmake -DPROGRAM=... -DOUTPUT=... -DSOURCE_DIR=... -P write_manual_page.cmake:
-# the manual page that PROGRAM writes, dated the day of the release's
+# cmake -DPROGRAM=... -DOUTPUT=... -DSOURCE_DIR=... [-DEMULATOR=...] -P write_manual_page.cmake:
+# the manual page that PROGRAM writes (run by EMULATOR, its words joined by
+# '|', where the build is a cross build's), dated the day of the release's
 # commit: SOURCE_DATE_EPOCH where the build sets it (make dist does), else
 # the commit that SOURCE_DIR has checked out, else today.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -13,7 +14,8 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 # string(TIMESTAMP) gives SOURCE_DATE_EPOCH's time where it is set.
 string(TIMESTAMP date "%Y-%m-%d" UTC)
-execute_process(COMMAND "${PROGRAM}" --manual-page "${date}" OUTPUT_FILE "${OUTPUT}"
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --manual-page "${date}" OUTPUT_FILE "${OUTPUT}"
                 RESULT_VARIABLE failed)
 if(failed)
   file(REMOVE "${OUTPUT}")

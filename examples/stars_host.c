@@ -16,7 +16,16 @@
 #endif
 
 int main(int argc, char **argv) {
-    const char *directory = argc > 1 ? argv[1] : ""; /* "" or ending in '/' */
+    /* The module adds no separator before "SAO": the directory gets one. */
+    const char *given = argc > 1 ? argv[1] : ""; /* "": the current directory */
+    size_t length = strlen(given);
+    const char *separator = length > 0 && given[length - 1] != '/' ? "/" : "";
+    char directory[4096];
+    if ((size_t)snprintf(directory, sizeof directory, "%s%s", given, separator) >=
+        sizeof directory) {
+        fprintf(stderr, "too long a directory: %s\n", given);
+        return 2;
+    }
     const char *module_path = argc > 2 ? argv[2] : STARS_SAO_MODULE;
     void *module = dlopen(module_path, RTLD_NOW | RTLD_LOCAL);
     if (module == NULL) {

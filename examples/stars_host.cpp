@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "orvane_stars_table.h"
 
@@ -26,7 +27,11 @@ using module_handle = std::unique_ptr<void, module_closer>;
 } // namespace
 
 int main(int argc, char **argv) {
-    const char *directory = argc > 1 ? argv[1] : ""; // "" or ending in '/'
+    // The module adds no separator before "SAO": the directory gets one.
+    std::string directory = argc > 1 ? argv[1] : ""; // "": the current directory
+    if (!directory.empty() && directory.back() != '/') {
+        directory += '/';
+    }
     const char *module_path = argc > 2 ? argv[2] : STARS_SAO_MODULE;
     module_handle module(dlopen(module_path, RTLD_NOW | RTLD_LOCAL));
     if (!module) {
@@ -44,7 +49,7 @@ int main(int argc, char **argv) {
     std::memcpy(&read_table, &symbol, sizeof read_table);
 
     orvane_stars_table table{}; // stars nullptr: still nullptr if the read fails
-    std::int32_t count = read_table(&table, directory);
+    std::int32_t count = read_table(&table, directory.c_str());
     if (table.stars == nullptr) { // the module has printed why
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include "orvane_stars_table.h"
 
@@ -16,7 +17,17 @@
 typedef void(__cdecl *crt_free_fn)(void *);
 
 int main(int argc, char **argv) {
-    const char *directory = argc > 1 ? argv[1] : ""; /* "" or ending in '\\' */
+    /* The DLL adds no separator before "SAO": the directory gets one. */
+    const char *given = argc > 1 ? argv[1] : ""; /* "": the current directory */
+    size_t length = strlen(given);
+    int ends_in_one = length > 0 && (given[length - 1] == '\\' || given[length - 1] == '/');
+    const char *separator = length > 0 && !ends_in_one ? "\\" : "";
+    static char directory[32768]; /* the longest path that Windows opens */
+    if ((size_t)snprintf(directory, sizeof directory, "%s%s", given, separator) >=
+        sizeof directory) {
+        fprintf(stderr, "too long a directory: %s\n", given);
+        return 2;
+    }
     const char *module_path = argc > 2 ? argv[2] : STARS_SAO_MODULE;
     HMODULE module = LoadLibraryA(module_path);
     if (module == NULL) {

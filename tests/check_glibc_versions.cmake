@@ -11,6 +11,8 @@
 # an old system may lack or have in too old a version.
 #   -DMODULE=<path to stars_SAO.so or stars-probe> [-DOLDEST=2.17]
 #   [-DOBJDUMP=<the target's objdump>] [-DREADELF=<the target's readelf>]
+#   [-DOTHER_LIBRARIES=<a regular expression>]: libraries it may need beside
+#   glibc's (a distribution's build of stars-probe against its own zlib)
 
 if(NOT DEFINED OLDEST)
   set(OLDEST 2.17)
@@ -64,7 +66,8 @@ if(READELF)
     string(REGEX REPLACE ".*Shared library: \\[(.*)\\]" "\\1" library "${entry}")
     list(APPEND libraries "${library}")
     if(NOT library MATCHES "^(libc|libm|libdl|libpthread|librt)\\.so\\.[0-9]+$"
-       AND NOT library MATCHES "^ld-linux(-x86-64)?\\.so\\.[0-9]+$")
+       AND NOT library MATCHES "^ld-linux(-x86-64|-aarch64|-armhf)?\\.so\\.[0-9]+$"
+       AND NOT (OTHER_LIBRARIES AND library MATCHES "^(${OTHER_LIBRARIES})$"))
       string(APPEND not_glibc "  needs ${library}, which is not glibc's\n")
     endif()
   endforeach()

@@ -1,23 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Checks the built module file as a host's loader sees it.
 #   -DMODULE=<path to stars_SAO.so> -DPOINTER_SIZE=<4|8>
-#   -DPROCESSOR=<the target's CMAKE_SYSTEM_PROCESSOR>
+#   -DPROCESSOR=<the target's CMAKE_SYSTEM_PROCESSOR> -DVERSION=<the project's version>
 #   [-DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump>]: the target's own
 #   binutils (for a cross build, the cross binutils); the host's by default
 
-foreach(tool IN ITEMS NM READELF OBJDUMP)
-  if(NOT ${tool})
-    string(TOLOWER "${tool}" ${tool})
-  endif()
-endforeach()
-
-function(run_tool output)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE status ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${errors}")
-  endif()
-  set(${output} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/binutils.cmake")
 
 set(failures "")
 
@@ -34,11 +22,14 @@ if(NOT names STREQUAL "orvane_stars_table_read")
 endif()
 
 # The C library (and libm) only: the C++ runtime and libgcc are linked in.
+# On ARM glibc's loader too, which every process has loaded: it holds the
+# stack protector's guard value, __stack_chk_guard.
 run_tool(dynamic_section "${READELF}" -d "${MODULE}")
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic_section}")
 foreach(entry IN LISTS needed)
   string(REGEX REPLACE "Shared library: \\[(.*)\\]" "\\1" library "${entry}")
-  if(NOT library MATCHES "^(libc|libm)\\.so\\.[0-9]+$")
+  if(NOT library MATCHES "^(libc|libm)\\.so\\.[0-9]+$"
+     AND NOT library MATCHES "^ld-linux-(aarch64|armhf)\\.so\\.[0-9]+$")
     string(APPEND failures "depends on ${library}\n")
   endif()
 endforeach()
@@ -135,7 +126,19 @@ foreach(line IN LISTS undefined_lines)
   endif()
 endforeach()
 
+# The version, readable without loading the module: its ELF note (owner
+# stars_SAO, NT_VERSION), whose text is "stars_SAO VERSION", which strings
+# finds too.
+run_tool(notes "${READELF}" -n "${MODULE}")
+if(NOT notes MATCHES "\n  stars_SAO +0x[0-9a-f]+[ \t]+NT_VERSION")
+  string(APPEND failures "has no version note (owner stars_SAO, NT_VERSION)\n")
+endif()
+run_tool(note_text "${READELF}" -p .note.stars_SAO "${MODULE}")
+if(NOT note_text MATCHES "\\]  stars_SAO ${VERSION}\n")
+  string(APPEND failures "its version note does not read \"stars_SAO ${VERSION}\": ${note_text}\n")
+endif()
+
 if(failures)
   message(FATAL_ERROR "${MODULE}:\n${failures}")
 endif()
-message(STATUS "${MODULE}: one export, needs ${needed}")
+message(STATUS "${MODULE}: one export, needs ${needed}, states version ${VERSION}")

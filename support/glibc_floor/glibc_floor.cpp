@@ -81,14 +81,24 @@
 
 #include <cstddef>
 
+// The oldest version of each port (what every glibc of it has), and the
+// one of what glibc 2.1 changed on i386.  The ports that came later start
+// with every symbol at their first version: AArch64 with glibc 2.17, 32-bit
+// ARM with hard float (EABI) with glibc 2.4.
 #if defined(__x86_64__)
 #define SAO_GLIBC_FLOOR_OLDEST "GLIBC_2.2.5"
 #define SAO_GLIBC_FLOOR_2_1 "GLIBC_2.2.5"
 #elif defined(__i386__)
 #define SAO_GLIBC_FLOOR_OLDEST "GLIBC_2.0"
 #define SAO_GLIBC_FLOOR_2_1 "GLIBC_2.1"
+#elif defined(__aarch64__)
+#define SAO_GLIBC_FLOOR_OLDEST "GLIBC_2.17"
+#define SAO_GLIBC_FLOOR_2_1 "GLIBC_2.17"
+#elif defined(__arm__)
+#define SAO_GLIBC_FLOOR_OLDEST "GLIBC_2.4"
+#define SAO_GLIBC_FLOOR_2_1 "GLIBC_2.4"
 #else
-#error "the glibc floor is for x86 Linux only"
+#error "the glibc floor knows the symbol versions of x86 and ARM Linux only"
 #endif
 
 // A reference, from this file, to symbol at version, under the name local.
@@ -267,11 +277,11 @@ SAO_GLIBC_FLOOR_LOCAL int fstat64(int descriptor, struct stat64 *status) noexcep
     return status_of(descriptor, status);
 }
 
-#if defined(__x86_64__)
-// On x86-64 struct stat is struct stat64, and the C++ runtime calls stat and
-// lstat by these names.  (The 32-bit struct stat of i386 is another layout,
-// and nothing in the program uses it.)
-static_assert(sizeof(struct stat) == sizeof(struct stat64), "one layout on x86-64");
+#if defined(__x86_64__) || defined(__aarch64__)
+// On the 64-bit ports struct stat is struct stat64, and the C++ runtime
+// calls stat and lstat by these names.  (The 32-bit struct stat of i386 and
+// ARM is another layout, and nothing in the program uses it.)
+static_assert(sizeof(struct stat) == sizeof(struct stat64), "one layout on 64-bit ports");
 SAO_GLIBC_FLOOR_LOCAL int stat(const char *__restrict path,
                                struct stat *__restrict status) noexcept {
     return status_at(path, status, 0);

@@ -31,6 +31,12 @@ public:
     bool loaded() const noexcept { return read_ != nullptr; }
     orvane_stars_table_read_fn entry_point() const noexcept { return read_; }
 
+    // The version that the loaded module states of itself ("0.1.1.99"),
+    // read from the module in memory: on Linux its ELF note (owner
+    // "stars_SAO", type 1, text "stars_SAO VERSION"), on Windows its version
+    // record's file version.  Empty where it states none.
+    std::string version() const;
+
 private:
     void unload() noexcept;
 

@@ -10,6 +10,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace sao_host {
@@ -40,6 +41,33 @@ bool stars_module::load(const std::string &path, std::string &error) {
     handle_ = handle;
     read_ = ORVANE_STARS_TABLE_READ_FN(symbol);
     return true;
+}
+
+// The file version of the DLL's version record (VS_VERSION_INFO, resource
+// 1 of type RT_VERSION), read from the loaded module's own resources: the
+// fixed part of the record, found by its signature after the record's key.
+std::string stars_module::version() const {
+    HMODULE module = static_cast<HMODULE>(handle_);
+    HRSRC found =
+        module == nullptr ? nullptr : FindResourceA(module, MAKEINTRESOURCEA(1), RT_VERSION);
+    HGLOBAL loaded = found == nullptr ? nullptr : LoadResource(module, found);
+    const auto *record =
+        static_cast<const unsigned char *>(loaded == nullptr ? nullptr : LockResource(loaded));
+    if (record == nullptr) {
+        return {};
+    }
+    const DWORD size = SizeofResource(module, found);
+    for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
+        VS_FIXEDFILEINFO fixed;
+        std::memcpy(&fixed, record + at, sizeof fixed);
+        if (fixed.dwSignature == 0xFEEF04BD) {
+            return std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." +
+                   std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
+                   std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." +
+                   std::to_string(LOWORD(fixed.dwFileVersionLS));
+        }
+    }
+    return {};
 }
 
 // The C runtime's descriptor 1, which the module's puts writes to, pointed

@@ -31,6 +31,7 @@ using probe_test::listed_commands;
 using probe_test::module_option;
 using probe_test::names_in;
 using probe_test::probe;
+using probe_test::run_target_program;
 using probe_test::StarsProbe;
 using probe_test::StarsProbeInstall;
 using ::testing::Contains;
@@ -67,6 +68,11 @@ TEST_F(StarsProbe, ErrorsAreOneClearLine) {
          "a directory, not a file"},
         {{"install", "--partial", scratch.catalogue().string(), directory()},
          "exists (it may be the real catalogue); --force replaces it"},
+        {{"--version", "--module", (scratch.path() / "none.so").string()},
+         "cannot load the module"},
+        {{"--version", "--module", NO_ENTRY_POINT_MODULE},
+         "has no entry point orvane_stars_table_read"},
+        {{"--version", "--module", REFUSING_MODULE}, "states no version"},
     };
 #if !defined(_WIN32)
     fs::create_directory(scratch.path() / "fifo");
@@ -114,6 +120,8 @@ TEST_F(StarsProbe, UsageErrorsHaveTheirOwnExitStatus) {
         {{"sample", fresh.string(), "--seed", "-1"}, "not a valid seed: -1"},
         {{"help", "frobnicate"}, "unknown command frobnicate"},
         {{"help", "chart", "dump"}, "help takes one command only: dump"},
+        {{"--version", "--module"}, "--version takes --module PATH alone"},
+        {{"--version", "--force", module_option()}, "--version takes --module PATH alone"},
     };
     for (const case_ &c : cases) {
         sao_process::program_result run = probe(c.arguments);
@@ -344,6 +352,16 @@ TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
     EXPECT_THAT(probe({"--help"}).out, HasSubstr("'stars-probe --version'"));
 }
 
+// With --module, the version that the module states of itself once loaded
+// (the Linux module's ELF note, the DLL's version record): this build's.
+TEST_F(StarsProbe, VersionWithAModuleIsTheVersionThatTheModuleStates) {
+    sao_process::program_result run = probe({"--version", "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "stars-probe " STARS_SAO_VERSION "\nmodule: " + module_option() +
+                           "\nmodule version: " STARS_SAO_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+}
+
 // The manual page is made from the help texts: every command with its
 // usage line, the version, and the exit statuses.
 TEST_F(StarsProbe, TheManualPageHoldsEveryCommandFromItsHelp) {
@@ -479,7 +497,7 @@ TEST_F(StarsProbe, TheDefaultModuleIsDescribedOneWayAndTheDescriptionHolds) {
     fs::create_directories(module.parent_path());
     fs::copy_file(module_option(), module);
     sao_process::program_result run =
-        sao_process::run_program(program.string(), {"summary", directory()});
+        run_target_program(program.string(), {"summary", directory()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("result: 12\n"));
     std::string loaded = run.out.substr(0, run.out.find('\n'));

@@ -479,9 +479,10 @@ struct piped_install {
         if (pipe(ends) != 0) {
             return;
         }
-        std::vector<char *> argv{const_cast<char *>(STARS_PROBE_PATH)};
-        for (const std::string &argument : arguments) {
-            argv.push_back(const_cast<char *>(argument.c_str()));
+        std::vector<std::string> command = probe_test::target_command(STARS_PROBE_PATH, arguments);
+        std::vector<char *> argv;
+        for (std::string &word : command) {
+            argv.push_back(word.data());
         }
         argv.push_back(nullptr);
         child = fork();
@@ -491,7 +492,7 @@ struct piped_install {
             dup2(discard, STDOUT_FILENO);
             dup2(error_descriptor, STDERR_FILENO);
             close(ends[1]);
-            execv(STARS_PROBE_PATH, argv.data());
+            execv(argv.front(), argv.data());
             _exit(127);
         }
         close(ends[0]);

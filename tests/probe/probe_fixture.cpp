@@ -20,7 +20,27 @@ using sao_writer::field;
 
 sao_process::program_result probe(const std::vector<std::string> &arguments,
                                   const sao_process::run_settings &settings) {
-    return sao_process::run_program(STARS_PROBE_PATH, arguments, settings);
+    return run_target_program(STARS_PROBE_PATH, arguments, settings);
+}
+
+std::vector<std::string> target_command(const std::string &program,
+                                        const std::vector<std::string> &arguments) {
+#if defined(STARS_SAO_PROGRAM_EMULATOR)
+    std::vector<std::string> command{STARS_SAO_PROGRAM_EMULATOR};
+#else
+    std::vector<std::string> command;
+#endif
+    command.push_back(program);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+sao_process::program_result run_target_program(const std::string &program,
+                                               const std::vector<std::string> &arguments,
+                                               const sao_process::run_settings &settings) {
+    std::vector<std::string> command = target_command(program, arguments);
+    return sao_process::run_program(command.front(), {command.begin() + 1, command.end()},
+                                    settings);
 }
 
 std::vector<std::string> listed_commands() {

@@ -24,6 +24,17 @@ namespace probe_test {
 sao_process::program_result probe(const std::vector<std::string> &arguments,
                                   const sao_process::run_settings &settings = {});
 
+// The words that start `program`, a program built for this build's target,
+// followed by its arguments: under the emulator that runs the tests of a
+// cross build (qemu-user for ARM), the program itself elsewhere.
+std::vector<std::string> target_command(const std::string &program,
+                                        const std::vector<std::string> &arguments);
+
+// `program`, a program of this build's target, run on `arguments`.
+sao_process::program_result run_target_program(const std::string &program,
+                                               const std::vector<std::string> &arguments,
+                                               const sao_process::run_settings &settings = {});
+
 // The commands that the program's help lists, in its order, but "help":
 // what the tests of every command walk, so that a new command is met by
 // them without a list of the tests' own.

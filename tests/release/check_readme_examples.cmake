@@ -7,7 +7,8 @@ set(quoted
     "examples/stars_host.c|c|README.md"
     "examples/stars_host.cpp|cpp|docs/hosts.md"
     "examples/stars_host_windows.c|c|docs/windows.md"
-    "examples/cmake_consumer/CMakeLists.txt|cmake|docs/releasing.md")
+    "examples/cmake_consumer/CMakeLists.txt|cmake|docs/releasing.md"
+    "examples/meson_consumer/meson.build|meson|docs/releasing.md")
 
 set(differing "")
 foreach(entry IN LISTS quoted)

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # make consumers: both Linux trees installed into one prefix, then hosts built
 # against that prefix as a host author builds them: with find_package (the
-# project in examples/cmake_consumer/, 64-bit and 32-bit) and with
-# pkg-config's flags (examples/pkg_config_consumer/).  Each host loads the
+# project in examples/cmake_consumer/, 64-bit and 32-bit), with
+# pkg-config's flags (examples/pkg_config_consumer/) and with Meson
+# (examples/meson_consumer/, through pkg-config and through CMake).  Each host loads the
 # module that its build found, by default, and must read every star.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -114,6 +115,49 @@ for case in "x64 x86_64-linux-gnu gcc" "x86 i386-linux-gnu i686-linux-gnu-gcc"; 
     { cat "$out/pkg-config-$1.log"; fail "building with pkg-config's flags ($1)"; }
   run_host "$out/pkg-config-$1/stars_host"
   echo "consumers: pkg-config ($1): $cflags, module $(PKG_CONFIG_PATH="$pc_path" pkg-config --variable=module stars_SAO), $records stars"
+done
+
+# Meson (examples/meson_consumer/), through pkg-config and through the CMake
+# package (modules : ['stars_SAO::header']): each finds the 64-bit module.
+for find in pkg-config cmake; do
+  dir="$out/meson-$find"
+  meson setup "$dir" examples/meson_consumer -Dfind=$find -Dwerror=true \
+        --pkg-config-path="$prefix/lib/x86_64-linux-gnu/pkgconfig" --cmake-prefix-path="$prefix" \
+        > "$dir.log" 2>&1 || { cat "$dir.log"; fail "meson setup with $find"; }
+  found=$(sed -n 's/^Message: stars_SAO .*: module //p' "$dir.log")
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$prefix/lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so" ] ||
+    { cat "$dir.log"; fail "meson through $find did not get lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so"; }
+  ninja -C "$dir" > "$dir-build.log" 2>&1 || { cat "$dir-build.log"; fail "building the meson host ($find)"; }
+  run_host "$dir/stars_host"
+  echo "consumers: meson through $find: module lib/x86_64-linux-gnu/stars_SAO/stars_SAO.so, $records stars"
+done
+
+# A distribution's build (docs/releasing.md): stars-probe against the
+# system's shared zlib, with the glibc floor and without it (the system's
+# C++ runtime then), each run on the catalogue; with the floor still held
+# to glibc 2.17, libz.so.1 allowed.
+for case in "system-zlib ON ON libz.so.1" "system-zlib-no-floor ON OFF libz.so.1 libstdc++.so.6"; do
+  set -- $case
+  tree=$out/$1; shift
+  zlib=$1; floor=$2; shift 2
+  cmake --preset linux-x64 -B "$tree" -DSTARS_SAO_SYSTEM_ZLIB=$zlib -DSTARS_SAO_GLIBC_FLOOR=$floor \
+        -DSTARS_SAO_BUILD_TESTS=OFF -DSTARS_SAO_BUILD_BENCHMARKS=OFF > "$tree.log" 2>&1 &&
+    cmake --build "$tree" --target stars-probe -j "${JOBS:-4}" >> "$tree.log" 2>&1 ||
+    { cat "$tree.log"; fail "building stars-probe with STARS_SAO_SYSTEM_ZLIB=$zlib STARS_SAO_GLIBC_FLOOR=$floor"; }
+  needed=$(readelf -d "$tree/stars-probe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  for library in "$@"; do
+    printf '%s\n' "$needed" | grep -q -x -F "$library" ||
+      fail "stars-probe with STARS_SAO_SYSTEM_ZLIB=$zlib STARS_SAO_GLIBC_FLOOR=$floor does not need $library"
+  done
+  if [ $floor = ON ]; then
+    ! printf '%s\n' "$needed" | grep -q '^libstdc++' || fail "stars-probe with the glibc floor needs libstdc++"
+    cmake -DMODULE="$tree/stars-probe" -DREADELF=readelf "-DOTHER_LIBRARIES=libz\\.so\\.1" \
+          -P tests/check_glibc_versions.cmake > "$tree-glibc.log" 2>&1 ||
+      { cat "$tree-glibc.log"; fail "stars-probe against the system's zlib needs more than glibc 2.17"; }
+  fi
+  count=$("$tree/stars-probe" summary "$out/catalogue" --module build/linux-x64/stars_SAO.so | sed -n 's/^count: //p')
+  [ "$count" = $records ] || fail "stars-probe with STARS_SAO_SYSTEM_ZLIB=$zlib STARS_SAO_GLIBC_FLOOR=$floor counted '$count'"
+  echo "consumers: a distribution's stars-probe (STARS_SAO_SYSTEM_ZLIB=$zlib, STARS_SAO_GLIBC_FLOOR=$floor) needs $(echo $needed | sed 's/ /, /g'): count $count"
 done
 
 # The module alone: a tree configured without the tests and the benchmark

@@ -15,6 +15,12 @@
  * stands for a Visual Studio build takes nothing from it.
  *
  *   ucrt_host PATH\TO\stars_SAO.dll        (run under Wine by the tests)
+ *
+ * And the order in which such a host's output and the DLL's line of a
+ * failed call come out, where standard output is a file: the host's
+ * stdout is the UCRT's, the DLL's msvcrt.dll's, each buffered apart
+ * (check_output_order.cmake reads the file):
+ *   ucrt_host PATH\TO\stars_SAO.dll --output-order MISSING\ [flushed]
  */
 #include <windows.h>
 
@@ -255,6 +261,29 @@ static void call_module(orvane_stars_table_read_fn read_table, const struct msvc
     msvcrt->free(table.stars);
 }
 
+/* A line of this host's before a call that fails on `missing` (flushed
+ * first, or not), and one after. */
+static int output_order(const char *dll, const char *missing, int flushed) {
+    orvane_stars_table table = {0};
+    HMODULE module = LoadLibraryA(dll);
+    orvane_stars_table_read_fn read_table =
+        module == NULL
+            ? NULL
+            : ORVANE_STARS_TABLE_READ_FN(GetProcAddress(module, "orvane_stars_table_read"));
+    if (read_table == NULL) {
+        fprintf(stderr, "cannot load %s, or it has no orvane_stars_table_read\n", dll);
+        return 2;
+    }
+    printf("host: before the call\n");
+    if (flushed) {
+        fflush(stdout);
+    }
+    read_table(&table, missing);
+    printf("host: after the call\n");
+    FreeLibrary(module);
+    return table.stars == NULL ? 0 : 1;
+}
+
 int main(int argc, char **argv) {
     static struct catalogue catalogues[] = {
         {"small catalogue", (int)(sizeof small_stars / sizeof small_stars[0]), small_star, 1, ""},
@@ -271,6 +300,9 @@ int main(int argc, char **argv) {
     size_t in_use_after_first, in_use_after_last;
     int call, k;
 
+    if ((argc == 4 || argc == 5) && strcmp(argv[2], "--output-order") == 0) {
+        return output_order(argv[1], argv[3], argc == 5);
+    }
     if (argc != 2) {
         fprintf(stderr, "usage: ucrt_host PATH\\TO\\stars_SAO.dll\n");
         return 2;

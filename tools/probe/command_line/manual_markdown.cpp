@@ -74,7 +74,8 @@ void print_manual_markdown(command_list commands) {
     for (const command *c : commands) {
         print("stars-probe ", c->name, " ", c->synopsis, "\n");
     }
-    print("stars-probe help [COMMAND]\nstars-probe --help | --version\n```\n\n## Commands\n");
+    print("stars-probe help [COMMAND]\nstars-probe --help | --version [--module PATH]\n```\n\n## "
+          "Commands\n");
     for (const command *c : commands) {
         print("\n### `stars-probe ", c->name, " ", c->synopsis, "`\n\n", markdown(c->purpose),
               ".\n", markdown_paragraphs(command_details(*c)));

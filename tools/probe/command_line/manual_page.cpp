@@ -58,12 +58,13 @@ void print_manual_page(std::string_view date, command_list commands) {
         std::printf(".B stars\\-probe %s\n%s\n.br\n", roff(c->name).c_str(),
                     roff(c->synopsis).c_str());
     }
-    std::printf(".B stars\\-probe help\n[COMMAND]\n.br\n"
-                ".B stars\\-probe\n\\-\\-help | \\-\\-version\n.SH DESCRIPTION\n%s"
-                "It is a host like any other: it loads the module by its path, calls\n"
-                ".B orvane_stars_table_read\non a header of its own and frees the table.\n"
-                ".SH COMMANDS\n",
-                roff(program_description).c_str());
+    std::printf(
+        ".B stars\\-probe help\n[COMMAND]\n.br\n"
+        ".B stars\\-probe\n\\-\\-help | \\-\\-version [\\-\\-module PATH]\n.SH DESCRIPTION\n%s"
+        "It is a host like any other: it loads the module by its path, calls\n"
+        ".B orvane_stars_table_read\non a header of its own and frees the table.\n"
+        ".SH COMMANDS\n",
+        roff(program_description).c_str());
     for (const command *c : commands) {
         std::printf(".SS \"stars\\-probe %s %s\"\n%s.\n%s", roff(c->name).c_str(),
                     roff(c->synopsis).c_str(), roff(c->purpose).c_str(),

@@ -9,6 +9,7 @@
 #include "command_line/exit_status.hpp"
 #include "command_line/manual.hpp"
 #include "command_line/options.hpp"
+#include "stars_module.hpp"
 
 namespace stars_probe {
 
@@ -43,6 +44,32 @@ int help(command_list commands, const std::vector<std::string> &arguments) {
     show_command_help_and_end(named_command(commands, arguments[1]));
 }
 
+// stars-probe --version [--module PATH]: the program's version, and with
+// --module the version that the module at PATH states, once it is loaded
+// as every command loads it (its ELF note; a DLL's version record).
+int version(const std::vector<std::string> &arguments) {
+    if (arguments.size() == 1) {
+        std::printf("stars-probe %s\n", STARS_PROBE_VERSION);
+        return finished_output();
+    }
+    if (arguments.size() != 3 || arguments[1] != "--module") {
+        usage_error("--version takes --module PATH alone");
+    }
+    const std::string &path = arguments[2];
+    sao_host::stars_module module;
+    std::string error;
+    if (!module.load(path, error)) {
+        fail(error);
+    }
+    const std::string stated = module.version();
+    if (stated.empty()) {
+        fail("the module " + path + " states no version");
+    }
+    std::printf("stars-probe %s\nmodule: %s\nmodule version: %s\n", STARS_PROBE_VERSION,
+                path.c_str(), stated.c_str());
+    return finished_output();
+}
+
 } // namespace
 
 int run_program(command_list commands, const std::vector<std::string> &arguments) {
@@ -59,8 +86,7 @@ int run_program(command_list commands, const std::vector<std::string> &arguments
         return help(commands, arguments);
     }
     if (first == "--version") {
-        std::printf("stars-probe %s\n", STARS_PROBE_VERSION);
-        return finished_output();
+        return version(arguments);
     }
     if (first == "--manual-page" && arguments.size() <= 2) {
         print_manual_page(arguments.size() == 2 ? arguments[1] : std::string_view(), commands);
