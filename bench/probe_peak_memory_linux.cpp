@@ -9,6 +9,7 @@
 // install's largest plausible catalogue sets (a few times the catalogue's
 // 53 MB), so that `make bench` stops there.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +43,9 @@ peak run(const std::vector<std::string> &arguments) {
     std::fflush(stdout); // the lines so far, before the child has a copy of them
     pid_t child = fork();
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         std::vector<char *> argv;
         for (const std::string &argument : arguments) {
             argv.push_back(const_cast<char *>(argument.c_str()));
