@@ -328,6 +328,93 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
     }
 }
 
+// A path's control characters reach the terminal escaped, on standard
+// output and in the one line of a failure: none of them retitles the
+// window, colours the text or starts a line of its own.  Letters of any
+// script, and bytes that are not UTF-8 (a Latin-1 name), stay as they are.
+TEST_F(StarsProbe, PathsWithControlCharactersAreShownEscaped) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Windows file name holds no control character";
+#else
+    write(sao_writer::synthetic_records(5, 4));
+    const std::string hostile = "sky\x1b]0;owned\x07\x1b[31m\n\r\t\x7f\xc2\x9b\x9b-\xc3\x84\xc4";
+    const std::string shown =
+        "sky\\x1b]0;owned\\x07\\x1b[31m\\n\\r\\t\\x7f\\u009b\\x9b-\xc3\x84\xc4";
+    const std::string at = directory() + "/";
+    struct case_ {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"sample", at + hostile, "--count", "3"},
+         0,
+         "wrote " + at + shown + "/SAO: 3 synthetic records, seed 1\n",
+         ""},
+        {{"sample", at + hostile, "--count", "3"},
+         2,
+         "",
+         "stars-probe: " + at + shown +
+             "/SAO exists (it may be the real catalogue); --force replaces it\n"},
+        {{"chart", directory(), "-o", at + hostile + "/sky.svg", "--module", module_option()},
+         0,
+         at + shown + "/sky.svg\n",
+         ""},
+        {{"check", at + hostile + "-gone"},
+         2,
+         "",
+         "stars-probe: no such file or directory: " + at + shown + "-gone\n"},
+        {{"summary", at + hostile + "-gone", "--module", module_option()},
+         2,
+         "",
+         "stars-probe: no such directory: " + at + shown + "-gone\n"},
+    };
+    for (const case_ &c : cases) {
+        sao_process::program_result run = probe(c.arguments);
+        EXPECT_EQ(run.exit_status, c.status) << c.arguments[0] << ": " << run.err;
+        EXPECT_EQ(run.out, c.out) << c.arguments[0];
+        EXPECT_EQ(run.err, c.err) << c.arguments[0];
+    }
+    EXPECT_TRUE(fs::exists(fs::path(at + hostile) / "sky.svg"));
+#endif
+}
+
+// -- ends the options: what follows is a place, even where it starts with
+// a dash or is an option's name.
+TEST_F(StarsProbe, DoubleDashEndsTheOptions) {
+    write(sao_writer::synthetic_records(4, 6));
+    struct case_ {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err; // the start of its one line; "" for none
+    } cases[] = {
+        {{"check", "--", directory()}, 0, ""},
+        {{"check", "--max", "2", "--", directory()}, 0, ""},
+        {{"check", "--", "--max"}, 2, "stars-probe: no such file or directory: --max\n"},
+        {{"check", "--max"}, 64, "stars-probe: --max needs a value\n"},
+        {{"summary", "--", "--help"}, 2, "stars-probe: no such directory: --help\n"},
+        {{"check", "--", directory(), "--max", "2"},
+         64,
+         "stars-probe: one directory only: --max\n"},
+        {{"check", "--", "--", directory()}, 64, "stars-probe: one directory only: "},
+    };
+    for (const case_ &c : cases) {
+        sao_process::program_result run = probe(c.arguments);
+        std::string line;
+        for (const std::string &argument : c.arguments) {
+            line += argument + " ";
+        }
+        EXPECT_EQ(run.exit_status, c.status) << line << ": " << run.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "") << line;
+            EXPECT_THAT(run.out, StartsWith("clean: ")) << line;
+        } else {
+            EXPECT_THAT(run.err, StartsWith(c.err)) << line;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+}
+
 TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
     sao_process::program_result run = probe({"--version"});
     EXPECT_EQ(run.exit_status, 0);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/printable_text.hpp"
+
 namespace stars_probe {
 
 namespace {
@@ -22,9 +24,11 @@ constexpr exit_status statuses[] = {
                  "option's value that is not valid"},
 };
 
+// The message is one line whatever it names: a path or a name with a line
+// feed or an escape sequence in it is shown escaped.
 [[noreturn]] void end_with(const std::string &message, int status) {
     std::fflush(stdout);
-    std::fprintf(stderr, "stars-probe: %s\n", message.c_str());
+    std::fprintf(stderr, "stars-probe: %s\n", printable_text(message).c_str());
     std::exit(status);
 }
 

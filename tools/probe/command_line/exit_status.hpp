@@ -25,8 +25,8 @@ struct exit_status {
 // Every exit status, in the order the help lists them.
 std::span<const exit_status> exit_statuses();
 
-// Prints "stars-probe: MESSAGE" on standard error and ends the program with
-// exit_trouble.
+// Prints "stars-probe: MESSAGE" on standard error, its control characters
+// escaped (printable_text), and ends the program with exit_trouble.
 [[noreturn]] void fail(const std::string &message);
 
 // The same for a command line that cannot be run as given: an unknown

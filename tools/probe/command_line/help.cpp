@@ -62,7 +62,8 @@ void print_program_help(std::FILE *to, command_list commands) {
     std::fprintf(to, "  %-*s%.*s\n", command_column, "help", static_cast<int>(help_purpose.size()),
                  help_purpose.data());
     std::fputs("\n'stars-probe help COMMAND' or 'stars-probe COMMAND --help' tells more of\n"
-               "each; 'stars-probe --version' gives the version.\n\nexit status:\n",
+               "each; 'stars-probe --version' gives the version.  -- ends the options: a\n"
+               "SOURCE or DIR after it may start with a dash.\n\nexit status:\n",
                to);
     for (const exit_status &e : exit_statuses()) {
         std::fprintf(to, "  %-4d%s\n", e.status, wrapped(e.meaning, 6, 78).c_str());

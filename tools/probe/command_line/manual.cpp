@@ -70,6 +70,10 @@ constexpr manual_example examples[] = {
 constexpr std::string_view notes[] = {
     "Every command ends with its output flushed and checked: output that cannot be written (a "
     "full disk, a closed pipe) gives one line on standard error and exit status 2.",
+    "-- ends the options: a SOURCE or DIR after it may start with a dash.",
+    "A path, or a name that the module gives, is shown with its control characters escaped (\\t, "
+    "\\n, \\r, \\xHH, and \\u00HH for those of UTF-8), so that no file name can move the "
+    "cursor, change the colours or retitle the terminal; every message is one line.",
     "On Linux, stars-probe needs no glibc symbol newer than GLIBC_2.17, as the module does, and "
     "only glibc's own libraries (libc, libm, libdl, libpthread): the C++ runtime and zlib are "
     "linked in, bound to symbol versions that glibc 2.17 has.",

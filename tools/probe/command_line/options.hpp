@@ -90,7 +90,9 @@ constexpr bool is_help(std::string_view argument) {
 
 // The options of `c` from the arguments after its name, in their order: an
 // option that `c` does not take, a missing value or a bad one ends the
-// program; --help shows the command's help and ends it.
+// program; --help shows the command's help and ends it.  An argument "--"
+// ends the options: every one after it is a place (SOURCE or DIR), even
+// one that starts with a dash.
 command_options parse_options(const command &c, const std::vector<std::string> &arguments);
 
 } // namespace stars_probe

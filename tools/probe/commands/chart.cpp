@@ -12,6 +12,7 @@
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
 #include "commands/shared/module_call.hpp"
+#include "platform/printable_text.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {
@@ -49,7 +50,7 @@ int chart(const command_options &o) {
     if (!write_whole_file(o.output, svg.str(), why)) {
         fail("cannot write " + o.output + ": " + why);
     }
-    std::printf("%s\n", o.output.c_str());
+    std::printf("%s\n", printable_text(o.output).c_str());
     return finished_output();
 }
 

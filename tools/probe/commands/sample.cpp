@@ -8,6 +8,7 @@
 #include "catalogue_writer.hpp"
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
+#include "platform/printable_text.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {
@@ -50,8 +51,8 @@ int sample(const command_options &o) {
     if (!out.commit(why)) {
         fail("cannot write " + file + ": " + why + "; nothing was written");
     }
-    std::printf("wrote %s: %zu synthetic records, seed %llu\n", file.c_str(), o.count,
-                static_cast<unsigned long long>(o.seed));
+    std::printf("wrote %s: %zu synthetic records, seed %llu\n", printable_text(file).c_str(),
+                o.count, static_cast<unsigned long long>(o.seed));
     return finished_output();
 }
 
