@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -75,6 +76,23 @@ std::string zlib_gzip(const std::string &content) {
     gz.resize(stream.total_out);
     deflateEnd(&stream);
     return gz;
+}
+
+environment_variable::environment_variable(const char *name, const std::string &value)
+    : name_(name) {
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+environment_variable::~environment_variable() {
+#if defined(_WIN32)
+    _putenv_s(name_, ""); // an empty value removes it
+#else
+    unsetenv(name_);
+#endif
 }
 
 std::string file_bytes(const fs::path &file) {

@@ -49,6 +49,26 @@ std::vector<std::string> names_in(const std::filesystem::path &directory);
 
 inline const std::vector<std::string> only_sao{"SAO"};
 
+// An environment variable of this process, and so of the programs it
+// starts, set for as long as the object lives and removed after.
+class environment_variable {
+public:
+    environment_variable(const char *name, const std::string &value);
+    environment_variable(const environment_variable &) = delete;
+    environment_variable &operator=(const environment_variable &) = delete;
+    ~environment_variable();
+
+private:
+    const char *name_;
+};
+
+// How the tests' lying module (LYING_MODULE) answers for as long as the
+// object lives: one of the answers its source lists.
+struct module_answer : environment_variable {
+    explicit module_answer(const char *answer)
+        : environment_variable("STARS_TEST_MODULE_ANSWER", answer) {}
+};
+
 // Positions in the catalogue's units: thousandths of a time second and
 // hundredths of an arcsecond.
 inline constexpr std::int64_t hours = 3'600'000;

@@ -77,7 +77,8 @@ TEST_F(ReplacementFile, AHangUpThatWasIgnoredStaysIgnored) {
             return 3;
         }
         ::raise(SIGHUP);
-        if (!hang_up_ignored() || !file.write(" second", 7, why) || !file.commit(why)) {
+        if (!hang_up_ignored() || !file.write(" second", 7, why) ||
+            !file.commit(stars_probe::commit_mode::replace, why)) {
             return 4;
         }
         return hang_up_ignored() ? 0 : 5;
@@ -110,7 +111,8 @@ TEST_F(ReplacementFile, AHangUpEndsTheRunAndRemovesTheTemporaryFile) {
     status = in_child(SIG_DFL, [&] {
         replacement_file file;
         std::string why;
-        if (!file.create(target(), why) || !file.write("new", 3, why) || !file.commit(why)) {
+        if (!file.create(target(), why) || !file.write("new", 3, why) ||
+            !file.commit(stars_probe::commit_mode::replace, why)) {
             return 3;
         }
         struct sigaction now {};
@@ -171,7 +173,7 @@ TEST_F(ReplacementFile, OnlyAbandonedPartialFilesAreRemoved) {
         << why;
     EXPECT_EQ(stars_probe::partial_files_in(scratch.path().string()),
               std::vector<std::string>{held_name});
-    ASSERT_TRUE(held.commit(why)) << why;
+    ASSERT_TRUE(held.commit(stars_probe::commit_mode::replace, why)) << why;
     EXPECT_EQ(stars_probe::partial_files_in(scratch.path().string()), std::vector<std::string>{});
 }
 

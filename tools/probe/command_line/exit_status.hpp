@@ -34,6 +34,17 @@ std::span<const exit_status> exit_statuses();
 // not valid.  Ends the program with exit_usage.
 [[noreturn]] void usage_error(const std::string &message);
 
+// The end of every run, the program's own: exits with `status`.
+[[noreturn]] void end_program(int status);
+
+// From here on an exit() that is not the program's own (end_program's),
+// one that the module or a library it loaded made before the command was
+// done, ends the program as a failure: one line and exit_trouble, never
+// the status that the module gave.  Called once, first thing.  (A module
+// that ends the process otherwise, by _exit or a signal, cannot be stopped
+// here: install calls the module in a process of its own.)
+void watch_for_foreign_exits();
+
 // Every run that writes ends here: standard output flushed and checked.
 // Returns `status`, or exit_trouble after a one-line message on standard
 // error when the output could not be written (a full disk, a closed pipe).

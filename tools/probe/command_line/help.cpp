@@ -3,8 +3,6 @@
 
 #include "command_line/help.hpp"
 
-#include <cstdlib>
-
 #include "command_line/exit_status.hpp"
 
 namespace stars_probe {
@@ -74,7 +72,7 @@ void show_command_help_and_end(const command &c) {
     std::printf("usage: stars-probe %.*s %.*s\n\n%s", static_cast<int>(c.name.size()),
                 c.name.data(), static_cast<int>(c.synopsis.size()), c.synopsis.data(),
                 command_details(c).c_str());
-    std::exit(finished_output());
+    end_program(finished_output());
 }
 
 } // namespace stars_probe

@@ -31,7 +31,7 @@ bool write_whole_file(const std::string &target, std::string_view bytes, std::st
             return false;
         }
     }
-    return file.commit(why);
+    return file.commit(commit_mode::replace, why);
 }
 
 int chart(const command_options &o) {

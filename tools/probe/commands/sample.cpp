@@ -48,7 +48,7 @@ int sample(const command_options &o) {
             block.clear();
         }
     }
-    if (!out.commit(why)) {
+    if (!out.commit(o.force ? commit_mode::replace : commit_mode::keep_existing, why)) {
         fail("cannot write " + file + ": " + why + "; nothing was written");
     }
     std::printf("wrote %s: %zu synthetic records, seed %llu\n", printable_text(file).c_str(),

@@ -9,10 +9,15 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/unique_letters.hpp"
 
 namespace stars_probe {
 
@@ -82,6 +87,44 @@ void use_binary_standard_streams() {
 
 bool standard_error_is_terminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+// Windows raises no signal for a closed pipe: the write fails.
+void fail_writes_to_a_closed_output() {}
+
+bool standard_output_writable(std::string &why) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        why = errno != 0 ? std::strerror(errno) : "a write failed";
+        return false;
+    }
+    return true;
+}
+
+std::size_t allocated_size(void *block) {
+    return _msize(block);
+}
+
+bool regular_file_size(const std::string &path, std::uint64_t &size) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+std::uint64_t process_id() {
+    return GetCurrentProcessId();
+}
+
+// No fork: the work runs here, and what it ends, it ends.
+separate_run run_separately(const std::function<std::string()> &work) {
+    separate_run run;
+    run.answer = work();
+    run.returned = true;
+    return run;
 }
 
 bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
@@ -170,6 +213,16 @@ BOOL WINAPI remove_pending_temporary(DWORD) {
     return FALSE;
 }
 
+// The same for an exit() before the file is committed: from the module,
+// or from a failure of the program's own that ends it at once.
+extern "C" void remove_pending_temporary_at_exit() {
+    if (pending_temporary[0] != '\0') {
+        CloseHandle(pending_handle);
+        DeleteFileA(pending_temporary);
+        pending_temporary[0] = '\0';
+    }
+}
+
 } // namespace
 
 replacement_file::~replacement_file() {
@@ -193,26 +246,10 @@ void replacement_file::discard() noexcept {
 
 namespace {
 
-// Six letters and digits that no other run is likely to pick at the same
-// moment.
-std::string unique_letters() {
-    static std::uint64_t counter = 0;
+std::string letters() {
     LARGE_INTEGER ticks;
     QueryPerformanceCounter(&ticks);
-    std::uint64_t x = static_cast<std::uint64_t>(ticks.QuadPart) ^
-                      (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
-                      (++counter * 0x9E3779B97F4A7C15u);
-    // splitmix64's finaliser
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    x ^= x >> 31;
-    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string letters;
-    for (int k = 0; k < 6; ++k) {
-        letters.push_back(alphabet[x % 62]);
-        x /= 62;
-    }
-    return letters;
+    return unique_letters(static_cast<std::uint64_t>(ticks.QuadPart), GetCurrentProcessId());
 }
 
 } // namespace
@@ -227,7 +264,7 @@ bool replacement_file::create(const std::string &target, std::string &why) {
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string path;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        path = directory + "." + name + ".partial." + unique_letters() + "." + name;
+        path = directory + "." + name + ".partial." + letters() + "." + name;
         // Readable by others while it is held (the module reads it before
         // it is renamed); not to be deleted by them.
         file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -244,6 +281,10 @@ bool replacement_file::create(const std::string &target, std::string &why) {
     temporary_ = path;
     handle_ = file;
     if (temporary_.size() < sizeof pending_temporary) {
+        static bool exit_guarded = false;
+        if (!exit_guarded) {
+            exit_guarded = std::atexit(remove_pending_temporary_at_exit) == 0;
+        }
         pending_handle = file;
         std::memcpy(pending_temporary, path.c_str(), temporary_.size() + 1);
         SetConsoleCtrlHandler(remove_pending_temporary, TRUE);
@@ -278,7 +319,7 @@ bool replacement_file::flush(std::string &why) {
     return true;
 }
 
-bool replacement_file::commit(std::string &why) {
+bool replacement_file::commit(commit_mode mode, std::string &why) {
     if (!flushed_ && !flush(why)) {
         return false;
     }
@@ -286,9 +327,18 @@ bool replacement_file::commit(std::string &why) {
     pending_temporary[0] = '\0';
     CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
-    if (!MoveFileExA(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        why = last_system_error();
+    // Without MOVEFILE_REPLACE_EXISTING the move itself fails where a file
+    // of the target's name is.
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (mode == commit_mode::replace) {
+        flags |= MOVEFILE_REPLACE_EXISTING;
+    }
+    if (!MoveFileExA(temporary_.c_str(), target_.c_str(), flags)) {
+        DWORD error = GetLastError();
+        why = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                  ? "it appeared while this file was written (another install or sample?), and "
+                    "is not replaced without --force"
+                  : last_system_error();
         discard();
         return false;
     }

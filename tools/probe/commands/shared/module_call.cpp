@@ -4,13 +4,17 @@
 
 #include "commands/shared/module_call.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "catalogue/check.hpp"
 #include "command_line/exit_status.hpp"
 #include "commands/shared/catalogue_place.hpp"
 #include "platform/system.hpp"
+#include "sao_layout.hpp"
 
 namespace stars_probe {
 
@@ -39,6 +43,17 @@ std::string unreadable_catalogue(const std::string &directory) {
            " tells more";
 }
 
+// The most stars that a module can truthfully give for `file`: its whole
+// records, as the file is now.
+std::size_t records_held(const std::string &file) {
+    std::uint64_t size = 0;
+    if (!regular_file_size(file, size)) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(
+        size / stars_sao::record_length, std::numeric_limits<std::size_t>::max()));
+}
+
 } // namespace
 
 called_module::called_module(const command_options &o) {
@@ -47,8 +62,13 @@ called_module::called_module(const command_options &o) {
     if (!module.load(o.module, error)) {
         fail(error);
     }
-    table.emplace(module.entry_point(), o.directory);
+    const std::string file = catalogue_in(o.directory);
+    table.emplace(module.entry_point(), o.directory, records_held(file));
     std::fflush(stdout); // the module's own message, if any, comes first
+    if (!table->fault().empty()) {
+        fail("the module " + o.module + " gave an answer for " + file +
+             " that cannot be used: " + table->fault());
+    }
     if (!table->read()) {
         fail(unreadable_catalogue(o.directory));
     }

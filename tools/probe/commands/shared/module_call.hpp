@@ -16,9 +16,11 @@ struct called_module {
     std::optional<star_table> table;
 
     // Loads o.module and calls it on o.directory; a directory that is not
-    // one, a module that cannot be loaded, or a table that does not come
-    // ends the program, the last with the first thing that check finds
-    // wrong with the file and the command that tells more.
+    // one, a module that cannot be loaded, an answer that cannot be used
+    // (star_table's checks, against the records that DIR/SAO holds), or a
+    // table that does not come ends the program, the last with the first
+    // thing that check finds wrong with the file and the command that
+    // tells more.
     explicit called_module(const command_options &o);
 
     std::span<const orvane_star> stars() const { return {table->begin(), table->end()}; }
