@@ -415,6 +415,39 @@ TEST_F(StarsProbe, DoubleDashEndsTheOptions) {
     }
 }
 
+// A closed pipe on standard output (its reader gone, as after `| head -0`)
+// is output that cannot be written, for every command: status 2 and one
+// line at most, never an end by SIGPIPE; and install then puts nothing in
+// place (where it can tell before it does: Linux).
+TEST_F(StarsProbe, AClosedOutputPipeIsOutputThatCannotBeWritten) {
+    write(sao_writer::synthetic_records(30, 9));
+    sao_writer::write_file(scratch.path() / "download",
+                           sao_writer::catalogue_bytes(sao_writer::synthetic_records(30, 9)));
+    fs::path sky = scratch.path() / "sky";
+    const std::vector<std::vector<std::string>> runs = {
+        {"summary", directory(), "--module", module_option()},
+        {"dump", directory(), "--module", module_option()},
+        {"dump", directory(), "--format", "json", "--module", module_option()},
+        {"check", directory()},
+        {"chart", directory(), "-o", "-", "--module", module_option()},
+        {"install", (scratch.path() / "download").string(), sky.string(), "--module",
+         module_option()},
+        {"--help"},
+    };
+    for (const std::vector<std::string> &arguments : runs) {
+        sao_process::run_settings settings;
+        settings.output = sao_process::output_target::closed_pipe;
+        sao_process::program_result run = probe(arguments, settings);
+        EXPECT_EQ(run.signal, 0) << arguments[0];
+        EXPECT_EQ(run.exit_status, 2) << arguments[0];
+        EXPECT_THAT(run.err, StartsWith("stars-probe: cannot write the output")) << arguments[0];
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+#if !defined(_WIN32)
+    EXPECT_EQ(names_in(sky), std::vector<std::string>{}) << "install put its file in place";
+#endif
+}
+
 TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
     sao_process::program_result run = probe({"--version"});
     EXPECT_EQ(run.exit_status, 0);

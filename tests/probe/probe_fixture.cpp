@@ -4,13 +4,21 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <zlib.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include "ending_signals.hpp"
 #include "module_host.hpp"
 
 namespace probe_test {
@@ -22,6 +30,60 @@ using sao_writer::field;
 sao_process::program_result probe(const std::vector<std::string> &arguments,
                                   const sao_process::run_settings &settings) {
     return sao_process::run_program(STARS_PROBE_PATH, arguments, settings);
+}
+
+#if !defined(_WIN32)
+piped_probe::piped_probe(const std::vector<std::string> &arguments, int error_descriptor) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return;
+    }
+    std::vector<char *> argv{const_cast<char *>(STARS_PROBE_PATH)};
+    for (const std::string &argument : arguments) {
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    child = fork();
+    if (child == 0) {
+        int discard = open("/dev/null", O_WRONLY);
+        dup2(ends[0], STDIN_FILENO);
+        dup2(discard, STDOUT_FILENO);
+        dup2(error_descriptor, STDERR_FILENO);
+        close(ends[1]);
+        sao_test::no_core_dumps();
+        execv(STARS_PROBE_PATH, argv.data());
+        _exit(127);
+    }
+    close(ends[0]);
+    feed = ends[1];
+}
+
+bool piped_probe::send(std::string_view bytes) const {
+    return ::write(feed, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+void piped_probe::end_input() {
+    close(feed);
+    feed = -1;
+}
+
+int piped_probe::wait() const {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+#endif
+
+bool partial_file_appears(const fs::path &directory) {
+    for (int tick = 0; tick < 60'000; ++tick) {
+        for (const std::string &name : names_in(directory)) {
+            if (name.rfind(".SAO.partial.", 0) == 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::vector<std::string> listed_commands() {

@@ -24,6 +24,28 @@ namespace probe_test {
 sao_process::program_result probe(const std::vector<std::string> &arguments,
                                   const sao_process::run_settings &settings = {});
 
+#if !defined(_WIN32)
+// stars-probe started with `arguments` and left running: its standard
+// input a pipe that the test feeds, its standard error on
+// `error_descriptor`, its output discarded, no core file if a signal ends
+// it.  For a test that signals it, stops it or feeds it slowly.
+struct piped_probe {
+    int child = -1; // its process id
+    int feed = -1;  // the pipe's writing end
+
+    piped_probe(const std::vector<std::string> &arguments, int error_descriptor);
+    bool send(std::string_view bytes) const;
+    void end_input();
+    // Its wait status, once it has ended.
+    int wait() const;
+};
+#endif
+
+// Waits until `directory` holds the partial file of an install or a
+// sample that has passed its checks and is writing (a minute at most):
+// whether one appeared.
+bool partial_file_appears(const std::filesystem::path &directory);
+
 // The commands that the program's help lists, in its order, but "help":
 // what the tests of every command walk, so that a new command is met by
 // them without a list of the tests' own.

@@ -98,7 +98,13 @@ std::vector<manual_file> manual_files() {
          "it, check reads it."},
         {"DIR", true,
          "While install or sample writes, a temporary file in DIR holds the new catalogue; it is "
-         "renamed to SAO once it is whole and flushed to the disk, and removed on any failure."},
+         "renamed to SAO once it is whole and flushed to the disk, and removed on any failure "
+         "and at any end of the program that can be caught (an exit, and on Linux every signal "
+         "whose default action ends it). Without --force the rename itself refuses to replace an "
+         "SAO that appeared meanwhile, so that of two runs into one directory at once one "
+         "succeeds and the other says why. An install removes the partial files that an earlier "
+         "one left when it was killed, but only the user's own and none that a running one "
+         "writes."},
         {"The module", false, default_module_description() + ": the default of --module."},
         {"share/man/man1/stars-probe.1", true,
          "This page, under the prefix that cmake --install was given."},

@@ -72,7 +72,8 @@ makes DIR if it is missing.
   --count N       records, 1 to 999999 (default 258997, as many as the
                   real catalogue)
   --seed S        the generator's seed (default 1)
-  --force         replace a file SAO that is already there
+  --force         replace a file SAO that is already there (without it,
+                  one that appears while the sample is written is kept too)
 )",
     {"--count", "--seed", "--force"},
     sample};
