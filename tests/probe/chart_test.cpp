@@ -6,17 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 #include "catalogue_writer.hpp"
+#include "foreign_files.hpp"
 #include "orvane_stars_table.h"
 #include "probe_fixture.hpp"
 #include "reference_reader.hpp"
@@ -214,6 +227,303 @@ TEST_F(StarsProbe, ChartToStandardOutput) {
     EXPECT_EQ(to_output.out, file_bytes(svg));
     EXPECT_FALSE(fs::exists("-")) << "a file named -";
     EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"SAO", "sky.svg"}));
+}
+
+// The chart's output as the tests look at it: its first and last tags.
+bool is_a_chart(const std::string &bytes) {
+    return bytes.rfind("<?xml", 0) == 0 && bytes.find("</svg>") != std::string::npos;
+}
+
+// The catalogue a chart is drawn from is never replaced by it, under any
+// name, --force or not; another file that holds a catalogue (by the
+// module's recognition of its first record, whatever its name) is only
+// with --force.  A refusal is one line, before anything is drawn.
+TEST_F(StarsProbe, ChartNeverReplacesTheCatalogueItIsDrawnFrom) {
+    write(sao_writer::synthetic_records(40, 6));
+    const std::string catalogue = file_bytes(scratch.catalogue());
+    fs::create_directory(scratch.path() / "other");
+    const std::string other = sao_writer::catalogue_bytes(sao_writer::synthetic_records(9, 1));
+    const std::string drawn_from = "the catalogue that the chart is drawn from";
+    struct case_ {
+        const char *what;
+        std::string output;
+        std::string content; // what the output holds before, "" for the catalogue itself
+        bool force;
+        int status;
+        std::string message;
+    };
+    std::vector<case_> cases = {
+        {"the catalogue", scratch.catalogue().string(), "", false, 2, drawn_from},
+        {"the catalogue, forced", scratch.catalogue().string(), "", true, 2, drawn_from},
+        {"the catalogue by another spelling", (scratch.path() / "." / "SAO").string(), "", true, 2,
+         drawn_from},
+        {"another catalogue", (scratch.path() / "other" / "SAO").string(), other, false, 2,
+         "holds a catalogue (its first record reads as one); --force replaces it"},
+        {"an editor's copy named as a chart", (scratch.path() / "other" / "sky.svg").string(),
+         "\xEF\xBB\xBF" + sao_test::crlf_copy(other), false, 2, "holds a catalogue"},
+        {"another catalogue, forced", (scratch.path() / "other" / "SAO").string(), other, true, 0,
+         ""},
+    };
+#if !defined(_WIN32)
+    fs::create_hard_link(scratch.catalogue(), scratch.path() / "hard");
+    fs::create_symlink(scratch.catalogue(), scratch.path() / "soft");
+    cases.push_back({"a hard link to the catalogue", (scratch.path() / "hard").string(), "", true,
+                     2, drawn_from});
+    cases.push_back({"a symbolic link to the catalogue", (scratch.path() / "soft").string(), "",
+                     true, 2, drawn_from});
+#endif
+    for (const case_ &c : cases) {
+        if (!c.content.empty()) {
+            sao_writer::write_file(c.output, c.content);
+        }
+        std::vector<std::string> arguments{"chart",  directory(), "-o",
+                                           c.output, "--module",  module_option()};
+        if (c.force) {
+            arguments.push_back("--force");
+        }
+        sao_process::program_result run = probe(arguments);
+        EXPECT_EQ(run.exit_status, c.status) << c.what << ": " << run.err;
+        EXPECT_EQ(file_bytes(scratch.catalogue()), catalogue) << c.what;
+        if (c.status == 0) {
+            EXPECT_TRUE(is_a_chart(file_bytes(c.output))) << c.what;
+            continue;
+        }
+        EXPECT_THAT(run.err, StartsWith("stars-probe: " + c.output + " ")) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+        if (!c.content.empty()) {
+            EXPECT_EQ(file_bytes(c.output), c.content) << c.what;
+        }
+    }
+}
+
+// A regular file is replaced whole, its path printed; a symbolic link is
+// followed, so that the file it names (there or not yet) takes the chart
+// and the link stays a link; a directory is refused.
+TEST_F(StarsProbe, ChartReplacesARegularFileAndFollowsASymbolicLink) {
+    write(sao_writer::synthetic_records(30, 2));
+    sao_writer::write_file(scratch.path() / "old.svg", "an older chart");
+    fs::create_directory(scratch.path() / "charts");
+    struct case_ {
+        const char *what;
+        std::string output;
+        std::string written; // the file that holds the chart after
+    };
+    std::vector<case_> cases = {
+        {"a regular file", (scratch.path() / "old.svg").string(),
+         (scratch.path() / "old.svg").string()},
+        {"a new file", (scratch.path() / "new.svg").string(),
+         (scratch.path() / "new.svg").string()},
+    };
+#if !defined(_WIN32)
+    fs::create_symlink("old.svg", scratch.path() / "link.svg");
+    fs::create_symlink("charts/later.svg", scratch.path() / "dangling.svg");
+    cases.push_back({"a link to a regular file", (scratch.path() / "link.svg").string(),
+                     (scratch.path() / "old.svg").string()});
+    cases.push_back({"a link to a file not there yet", (scratch.path() / "dangling.svg").string(),
+                     (scratch.path() / "charts" / "later.svg").string()});
+#endif
+    for (const case_ &c : cases) {
+        sao_process::program_result run =
+            probe({"chart", directory(), "-o", c.output, "--module", module_option()});
+        EXPECT_EQ(run.exit_status, 0) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, c.output + "\n") << c.what;
+        EXPECT_TRUE(is_a_chart(file_bytes(c.written))) << c.what;
+        if (c.output != c.written) {
+            EXPECT_TRUE(fs::is_symlink(c.output)) << c.what << ": the link was replaced";
+        }
+    }
+    EXPECT_EQ(names_in(scratch.path() / "charts"), std::vector<std::string>{"later.svg"});
+
+    sao_process::program_result run =
+        probe({"chart", directory(), "-o", (scratch.path() / "charts").string(), "--module",
+               module_option()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "stars-probe: cannot write " + (scratch.path() / "charts").string() +
+                           ": it is a directory\n");
+}
+
+#if !defined(_WIN32)
+// What a reader of `descriptor` (opened without blocking) gets while
+// `running` says the writer may still write, and what is left after.
+std::string read_while(int descriptor, const std::atomic<bool> &running) {
+    std::string got;
+    char buffer[4096];
+    for (bool last = false; !last;) {
+        last = !running;
+        pollfd ready{descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0 || (ready.revents & POLLIN) == 0) {
+            continue;
+        }
+        for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+            got.append(buffer, static_cast<std::size_t>(n));
+            last = false;
+        }
+    }
+    return got;
+}
+#endif
+
+// A name that is not a regular file is written to as it is (opened for
+// writing, never created, truncated or renamed), as a shell's > writes to
+// it: a FIFO, a device, a terminal, a link to one.  It stays what it was,
+// nothing else is left beside it, and no path is printed.
+TEST_F(StarsProbe, ChartWritesThroughWhatIsNotARegularFile) {
+    write(sao_writer::synthetic_records(30, 2));
+    struct case_ {
+        const char *what;
+        std::string output;
+        int reader = -1; // the reading side of a FIFO or a terminal
+    };
+    std::vector<case_> cases;
+#if defined(_WIN32)
+    cases.push_back({"the null device", "NUL"});
+#else
+    fs::path fifo = scratch.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int fifo_reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo_reader, 0);
+    fs::create_symlink("/dev/null", scratch.path() / "null-link");
+    int terminal = -1, terminal_side = -1;
+    ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    cases.push_back({"a FIFO", fifo.string(), fifo_reader});
+    cases.push_back({"a terminal", ttyname(terminal_side), terminal});
+    cases.push_back({"a link to /dev/null", (scratch.path() / "null-link").string()});
+    // A device of the test's own (the null device's numbers), where the
+    // test may make one.
+    if (mknod((scratch.path() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        cases.push_back({"a device", (scratch.path() / "null").string()});
+    }
+#endif
+    const std::vector<std::string> names = names_in(scratch.path());
+    for (const case_ &c : cases) {
+        std::atomic<bool> running{true};
+        std::string read;
+#if !defined(_WIN32)
+        std::thread reader([&] {
+            if (c.reader >= 0) {
+                read = read_while(c.reader, running);
+            }
+        });
+#endif
+        sao_process::program_result run =
+            probe({"chart", directory(), "-o", c.output, "--module", module_option()});
+        running = false;
+#if !defined(_WIN32)
+        reader.join();
+#endif
+        EXPECT_EQ(run.exit_status, 0) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+        if (c.reader >= 0) {
+            EXPECT_THAT(read, StartsWith("<?xml")) << c.what;
+            EXPECT_THAT(read, HasSubstr("</svg>")) << c.what;
+        }
+        EXPECT_EQ(names_in(scratch.path()), names) << c.what;
+    }
+#if !defined(_WIN32)
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(scratch.path() / "null-link"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    close(fifo_reader);
+    close(terminal_side);
+    close(terminal);
+#endif
+}
+
+// A symbolic link that another user made in a directory that every user
+// writes to (sticky, as /tmp) is not followed, as the system itself would
+// not follow it: a planted link cannot aim the chart at a victim's file.
+TEST_F(StarsProbe, ChartFollowsNoLinkThatAnotherUserPlanted) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "files have no owning user id on Windows";
+#else
+    write(sao_writer::synthetic_records(30, 2));
+    fs::path shared = scratch.path() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    sao_writer::write_file(scratch.path() / "victim", "a file of the user's own");
+    fs::path planted = shared / "sky.svg";
+    fs::create_symlink(scratch.path() / "victim", planted);
+    const uid_t someone_else = geteuid() == 65534 ? 65533 : 65534;
+    if (lchown(planted.c_str(), someone_else, static_cast<gid_t>(-1)) != 0) {
+        GTEST_SKIP() << "a link can be given to another user only as root";
+    }
+    sao_process::program_result run =
+        probe({"chart", directory(), "-o", planted.string(), "--module", module_option()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "stars-probe: cannot write " + planted.string() +
+                           ": it is a symbolic link that another user made in a directory that "
+                           "every user may write to, and is not followed\n");
+    EXPECT_EQ(file_bytes(scratch.path() / "victim"), "a file of the user's own");
+    EXPECT_TRUE(fs::is_symlink(planted));
+#endif
+}
+
+// Without --force a file that appears where the chart goes while it is
+// drawn (the module's call held until then) is another program's: kept.
+TEST_F(StarsProbe, ChartKeepsAFileThatAppearedWhileItWasDrawn) {
+    write(sao_writer::synthetic_records(30, 2));
+    fs::path svg = scratch.path() / "sky.svg";
+    probe_test::held_module_call held(scratch.path());
+    sao_process::program_result run;
+    std::thread chart([&] {
+        run = probe({"chart", directory(), "-o", svg.string(), "--module", LYING_MODULE});
+    });
+    // The chart has looked at where it goes before it calls the module.
+    bool reached = held.reached();
+    sao_writer::write_file(svg, "theirs");
+    held.release();
+    chart.join();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(run.err, "stars-probe: cannot write " + svg.string() +
+                           ": it appeared while this file was written (another install or "
+                           "sample?), and is not replaced without --force\n");
+    EXPECT_EQ(file_bytes(svg), "theirs");
+}
+
+// chart writes SVG: a name whose extension asks for another form is a
+// usage error that says how to make that form (rsvg-convert makes PNG,
+// PDF and PostScript of the SVG; for the others, a PNG), and nothing is
+// written.  A name of no extension, or of .svg in any case, is SVG's.
+TEST_F(StarsProbe, ChartRefusesANameThatAsksForAnotherForm) {
+    write(sao_writer::synthetic_records(30, 2));
+    const std::string at = directory() + "/";
+    const std::string draw = "stars-probe chart " + directory() + " -o - | rsvg-convert";
+    struct case_ {
+        std::string name;
+        std::string how; // "" where the chart is written
+    } cases[] = {
+        {"sky.png", draw + " -o " + at + "sky.png makes it"},
+        {"sky.PDF", draw + " -f pdf -o " + at + "sky.PDF makes it"},
+        {"sky.eps", draw + " -f eps -o " + at + "sky.eps makes it"},
+        {"sky.jpeg", "-o " + at + "sky.svg writes the chart, and " + draw + " -o " + at +
+                         "sky.png makes a PNG of it"},
+        {"sky.svgz", "-o " + at + "sky.svg writes the chart, and " + draw + " -o " + at +
+                         "sky.png makes a PNG of it"},
+        {"sky.svg", ""},
+        {"sky.SVG", ""},
+        {"sky", ""},
+    };
+    for (const case_ &c : cases) {
+        sao_process::program_result run =
+            probe({"chart", directory(), "-o", at + c.name, "--module", module_option()});
+        if (c.how.empty()) {
+            EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.err;
+            EXPECT_TRUE(is_a_chart(file_bytes(at + c.name))) << c.name;
+            fs::remove(at + c.name);
+            continue;
+        }
+        std::string form = c.name.substr(4);
+        std::transform(form.begin(), form.end(), form.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+        EXPECT_EQ(run.exit_status, 64) << c.name;
+        EXPECT_EQ(run.err, "stars-probe: chart writes SVG, not " + form + " (" + at + c.name +
+                               "): " + c.how + "\n");
+        EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"SAO"}) << c.name;
+    }
 }
 
 } // namespace

@@ -451,9 +451,6 @@ TEST_F(StarsProbeInstall, OfTwoInstallsAtOnceIntoOneDirectoryOneSucceedsUnlessFo
     std::string theirs = sao_writer::catalogue_bytes(sao_writer::synthetic_records(300, 5));
     std::string their_source = download(theirs, "theirs.dat");
     std::string source = download(plain);
-    fs::path release = scratch.path() / "release";
-    probe_test::module_answer held("wait");
-    probe_test::environment_variable until("STARS_TEST_MODULE_RELEASE", release.string());
     struct case_ {
         bool force;
         int held_status;
@@ -461,7 +458,7 @@ TEST_F(StarsProbeInstall, OfTwoInstallsAtOnceIntoOneDirectoryOneSucceedsUnlessFo
     } cases[] = {{false, 2, &theirs}, {true, 0, &plain}};
     for (const case_ &c : cases) {
         fs::remove_all(sky());
-        fs::remove(release);
+        probe_test::held_module_call held(scratch.path());
         std::vector<std::string> arguments{"install", source, sky().string(), "--module",
                                            LYING_MODULE};
         if (c.force) {
@@ -469,12 +466,12 @@ TEST_F(StarsProbeInstall, OfTwoInstallsAtOnceIntoOneDirectoryOneSucceedsUnlessFo
         }
         sao_process::program_result first;
         std::thread held_run([&] { first = probe(arguments); });
-        bool appeared = probe_test::partial_file_appears(sky());
+        bool reached = held.reached();
         sao_process::program_result second =
             probe({"install", their_source, sky().string(), "--module", module_option()});
-        sao_writer::write_file(release, "go");
+        held.release();
         held_run.join();
-        ASSERT_TRUE(appeared) << "the first install never wrote its file";
+        ASSERT_TRUE(reached) << "the first install never called its module";
         EXPECT_EQ(second.exit_status, 0) << second.err;
         EXPECT_EQ(first.exit_status, c.held_status) << first.err;
         if (!c.force) {
@@ -646,20 +643,17 @@ TEST_F(StarsProbeInstall, NoSignalLeavesAPartialFile) {
     const std::vector<int> ending = sao_test::signals_that_end_a_program();
     ASSERT_GE(ending.size(), 20u);
     std::string source = download(plain);
-    fs::path release = scratch.path() / "release";
-    probe_test::module_answer held("wait");
-    probe_test::environment_variable until("STARS_TEST_MODULE_RELEASE", release.string());
     for (int number : ending) {
         std::string old = existing_sao();
-        fs::remove(release);
+        probe_test::held_module_call held(scratch.path());
         piped_probe run({"install", source, sky().string(), "--force", "--module", LYING_MODULE},
                         STDERR_FILENO);
         ASSERT_GE(run.child, 0);
-        ASSERT_TRUE(probe_test::partial_file_appears(sky())) << "signal " << number;
+        ASSERT_TRUE(held.reached()) << "signal " << number;
         kill(run.child, number);
         bool taken_as_a_failed_write = number == SIGPIPE || number == SIGXFSZ;
         if (taken_as_a_failed_write) {
-            sao_writer::write_file(release, "go");
+            held.release();
         }
         int status = run.wait();
         run.end_input();

@@ -74,6 +74,33 @@ int piped_probe::wait() const {
 }
 #endif
 
+held_module_call::held_module_call(const fs::path &directory)
+    : release_(directory / "release"), waiting_(directory / "release.waiting"),
+      until_("STARS_TEST_MODULE_RELEASE", release_.string()) {
+    fs::remove(release_);
+    fs::remove(waiting_);
+}
+
+held_module_call::~held_module_call() {
+    std::error_code error;
+    fs::remove(release_, error);
+    fs::remove(waiting_, error);
+}
+
+bool held_module_call::reached() const {
+    for (int tick = 0; tick < 60'000; ++tick) {
+        if (fs::exists(waiting_)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void held_module_call::release() const {
+    sao_writer::write_file(release_, "go");
+}
+
 bool partial_file_appears(const fs::path &directory) {
     for (int tick = 0; tick < 60'000; ++tick) {
         for (const std::string &name : names_in(directory)) {

@@ -91,6 +91,29 @@ struct module_answer : environment_variable {
         : environment_variable("STARS_TEST_MODULE_ANSWER", answer) {}
 };
 
+// The lying module's calls held until release(), for as long as the
+// object lives: the module answers "wait", and tells when a call has
+// begun.  The files it waits for are made in `directory`, and removed
+// with the object (after the runs held have ended).
+class held_module_call {
+public:
+    explicit held_module_call(const std::filesystem::path &directory);
+    held_module_call(const held_module_call &) = delete;
+    held_module_call &operator=(const held_module_call &) = delete;
+    ~held_module_call();
+    // Waits until a run has begun the module's call (a minute at most):
+    // whether one did.
+    bool reached() const;
+    // Lets every call go on and answer truthfully.
+    void release() const;
+
+private:
+    std::filesystem::path release_;
+    std::filesystem::path waiting_;
+    module_answer answer_{"wait"};
+    environment_variable until_;
+};
+
 // Positions in the catalogue's units: thousandths of a time second and
 // hundredths of an arcsecond.
 inline constexpr std::int64_t hours = 3'600'000;

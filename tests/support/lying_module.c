@@ -14,7 +14,8 @@
  *   abort              abort() during the call
  *   wait               the true answer, once the file that
  *                      STARS_TEST_MODULE_RELEASE names exists (a minute at
- *                      most)
+ *                      most); meanwhile a file of that name with
+ *                      ".waiting" after it says that the call has begun
  * and anything else (or nothing), the true answer. */
 #define _POSIX_C_SOURCE 200809L /* nanosleep */
 #define ORVANE_STARS_BUILDING_MODULE
@@ -56,6 +57,14 @@ static int answer_is(const char *answer) {
 
 static void wait_for_release(void) {
     const char *release = getenv("STARS_TEST_MODULE_RELEASE");
+    if (release != NULL) {
+        char waiting[4096];
+        snprintf(waiting, sizeof waiting, "%s.waiting", release);
+        FILE *begun = fopen(waiting, "wb");
+        if (begun != NULL) {
+            fclose(begun);
+        }
+    }
     for (int tick = 0; release != NULL && tick < 6000; ++tick) {
         FILE *released = fopen(release, "rb");
         if (released != NULL) {

@@ -84,6 +84,65 @@ std::string last_system_error();
 // that would wait for a writer, a device that never ends) is refused.
 bool read_regular_file(const std::string &path, std::string &bytes, std::string &why);
 
+// The first `size` bytes of the regular file `path` (fewer where it is
+// shorter).  Anything else is refused, as by read_regular_file.
+bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
+                                std::string &why);
+
+// What a path names, its symbolic links followed.
+enum class file_kind {
+    missing,
+    regular,
+    directory,
+    other, // a device, a FIFO, a terminal, a socket
+};
+// A file as the system tells it apart from every other: its device and
+// inode (Linux), its volume and file index (Windows).  Hard links and
+// symbolic links to one file have the same.
+struct file_identity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    bool operator==(const file_identity &) const = default;
+};
+struct file_status {
+    file_kind kind = file_kind::missing;
+    file_identity identity; // of a regular file or a directory
+};
+file_status status_of(const std::string &path);
+
+// The path that `path` names once its symbolic links are followed, link
+// after link (a relative one from the directory that holds it, forty at
+// most): `path` itself where it is no link.  False with why for a loop of
+// links, and for a link that another user made in a directory that every
+// user may write to (sticky, as /tmp is), which the system would not
+// follow for this user either (fs.protected_symlinks).  On Windows, `path`
+// itself.
+bool followed_path(const std::string &path, std::string &followed, std::string &why);
+
+// A file that is not a regular one (a device, a FIFO, a terminal), written
+// to as it is, as a shell's > writes to it: opened for writing, never
+// created, truncated or renamed.
+class stream_file {
+public:
+    stream_file() = default;
+    stream_file(const stream_file &) = delete;
+    stream_file &operator=(const stream_file &) = delete;
+    ~stream_file();
+
+    // Refuses a regular file and a directory (what `path` may have become
+    // since it was looked at) and a name that is not there.
+    bool open(const std::string &path, std::string &why);
+    bool write(const char *data, std::size_t size, std::string &why);
+    bool close(std::string &why);
+
+private:
+#if defined(_WIN32)
+    void *handle_ = nullptr;
+#else
+    int descriptor_ = -1;
+#endif
+};
+
 // A source of bytes read from its start to its end: a file of any kind that
 // can be read (a named pipe too), or standard input.
 class byte_source {

@@ -146,6 +146,108 @@ bool read_regular_file(const std::string &path, std::string &bytes, std::string 
     return true;
 }
 
+bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
+                                std::string &why) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+        why = std::strerror(errno);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        why = "not a regular file";
+        return false;
+    }
+    bytes.assign(size, '\0');
+    std::size_t filled = 0;
+    while (filled < size) {
+        ssize_t n = ::read(descriptor, bytes.data() + filled, size - filled);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(descriptor);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    ::close(descriptor);
+    return true;
+}
+
+file_status status_of(const std::string &path) {
+    struct stat status;
+    file_status facts;
+    if (::stat(path.c_str(), &status) != 0) {
+        return facts;
+    }
+    facts.kind = S_ISREG(status.st_mode)   ? file_kind::regular
+                 : S_ISDIR(status.st_mode) ? file_kind::directory
+                                           : file_kind::other;
+    facts.identity = {static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+    return facts;
+}
+
+stream_file::~stream_file() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+bool stream_file::open(const std::string &path, std::string &why) {
+    // No O_CREAT, no O_TRUNC: a regular file that took the name meanwhile
+    // is opened but left as it was.
+    descriptor_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat status;
+    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        why = "it changed while it was looked at";
+        return false;
+    }
+    return true;
+}
+
+bool stream_file::write(const char *data, std::size_t size, std::string &why) {
+    while (size > 0) {
+        ssize_t n = ::write(descriptor_, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool stream_file::close(std::string &why) {
+    int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0 && errno != EINTR) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 byte_source::~byte_source() {
     if (owned_) {
         ::close(descriptor_);
@@ -513,6 +615,35 @@ bool replacement_file::commit(commit_mode mode, std::string &why) {
         ::close(directory_descriptor);
     }
     return true;
+}
+
+bool followed_path(const std::string &path, std::string &followed, std::string &why) {
+    followed = path;
+    for (int link = 0; link < 40; ++link) {
+        struct stat named;
+        if (::lstat(followed.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) {
+            return true;
+        }
+        std::string directory = directory_of(followed);
+        struct stat holder;
+        if (::stat(directory.c_str(), &holder) == 0 && (holder.st_mode & S_ISVTX) != 0 &&
+            (holder.st_mode & S_IWOTH) != 0 && named.st_uid != ::geteuid() &&
+            named.st_uid != holder.st_uid) {
+            why = "it is a symbolic link that another user made in a directory that every user "
+                  "may write to, and is not followed";
+            return false;
+        }
+        std::string target(PATH_MAX, '\0');
+        ssize_t length = ::readlink(followed.c_str(), target.data(), target.size());
+        if (length <= 0) {
+            why = length < 0 ? std::strerror(errno) : "an empty symbolic link";
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        followed = target[0] == '/' || directory == "." ? target : directory + target;
+    }
+    why = std::strerror(ELOOP);
+    return false;
 }
 
 std::vector<std::string> partial_files_in(const std::string &directory, const std::string &name) {

@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,147 @@ bool read_regular_file(const std::string &path, std::string &bytes, std::string 
         bytes.append(buffer, n);
     }
     CloseHandle(file);
+    return true;
+}
+
+bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
+                                std::string &why) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = last_system_error();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        why = "not a regular file";
+        return false;
+    }
+    bytes.assign(size, '\0');
+    std::size_t filled = 0;
+    while (filled < size) {
+        DWORD n = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - filled, 1u << 20));
+        if (!ReadFile(file, bytes.data() + filled, chunk, &n, nullptr)) {
+            why = last_system_error();
+            CloseHandle(file);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    bytes.resize(filled);
+    CloseHandle(file);
+    return true;
+}
+
+namespace {
+
+// A name that Windows gives to a device in every directory (NUL, CON,
+// COM1, ..., with any extension), or a path in the device namespace
+// (\\.\pipe\NAME): written to as it is.
+bool names_a_device(const std::string &path) {
+    if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) {
+        return true;
+    }
+    std::string::size_type cut = path.find_last_of("\\/:");
+    std::string name = path.substr(cut == std::string::npos ? 0 : cut + 1);
+    name = name.substr(0, name.find('.'));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+        name == "CONOUT$") {
+        return true;
+    }
+    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+} // namespace
+
+file_status status_of(const std::string &path) {
+    file_status facts;
+    if (names_a_device(path)) {
+        facts.kind = file_kind::other;
+        return facts;
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return facts;
+    }
+    facts.kind =
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::directory : file_kind::regular;
+    // No access asked: only the file's identity is read.
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file != INVALID_HANDLE_VALUE) {
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            facts.kind = file_kind::other;
+        } else if (GetFileInformationByHandle(file, &information)) {
+            facts.identity = {information.dwVolumeSerialNumber,
+                              (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                  information.nFileIndexLow};
+        }
+        CloseHandle(file);
+    }
+    return facts;
+}
+
+bool followed_path(const std::string &path, std::string &followed, std::string &) {
+    followed = path;
+    return true;
+}
+
+stream_file::~stream_file() {
+    if (handle_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(handle_));
+    }
+}
+
+bool stream_file::open(const std::string &path, std::string &why) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = last_system_error();
+        return false;
+    }
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        CloseHandle(file);
+        why = "it changed while it was looked at";
+        return false;
+    }
+    handle_ = file;
+    return true;
+}
+
+bool stream_file::write(const char *data, std::size_t size, std::string &why) {
+    while (size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &written, nullptr) ||
+            written == 0) {
+            why = last_system_error();
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool stream_file::close(std::string &why) {
+    HANDLE file = static_cast<HANDLE>(handle_);
+    handle_ = nullptr;
+    if (!CloseHandle(file)) {
+        why = last_system_error();
+        return false;
+    }
     return true;
 }
 
