@@ -526,4 +526,142 @@ TEST_F(StarsProbe, ChartRefusesANameThatAsksForAnotherForm) {
     }
 }
 
+// The numbers of a chart's attributes: none of them NaN or infinite.
+bool every_number_finite(const std::string &svg) {
+    static const std::regex attribute(R"re( (?:cx|cy|r|x|y)="([^"]*)")re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), attribute);
+         it != std::sregex_iterator(); ++it) {
+        std::string text = (*it)[1].str();
+        if (text.find_first_not_of("-0123456789.") != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The magnitudes of the legend's discs, in their order.
+std::vector<double> legend_magnitudes(const std::string &svg) {
+    std::string legend = svg.substr(svg.find(">magnitude</text>"));
+    static const std::regex label(R"re(<circle [^>]*/><text [^>]*>([^<]+)</text>)re");
+    std::vector<double> marks;
+    for (auto it = std::sregex_iterator(legend.begin(), legend.end(), label);
+         it != std::sregex_iterator(); ++it) {
+        marks.push_back(exact_number((*it)[1].str()));
+    }
+    return marks;
+}
+
+// Every value a record's fields can give, as the module reads them: any
+// magnitude (-2e9, 2e9, 1e99, NaN, infinities) and positions off the sky
+// (1e300 seconds, NaN).  The chart draws in time and space in proportion
+// to the stars (a magnitude range of 4e9 once took it billions of steps),
+// with no NaN or infinity in its numbers and, under the sanitizers, no
+// undefined behaviour: the stars of known magnitude with a place on the
+// sky drawn, the others counted, the legend covering them all.
+TEST_F(StarsProbe, ChartDrawsEveryValueARecordCanHold) {
+    const char *magnitudes[] = {"-2e9", "2e9", "1e99", "9e99", "1e-9", "-1e9",
+                                "nan",  "inf", "-inf", "99.9", "5.5"};
+    const char *positions[][2] = {{"1e300", "00.00"},
+                                  {"inf", "00.00"},
+                                  {"nan", "nan"},
+                                  {"00.000", "9e307"},
+                                  {"-1e300", "-inf"}};
+    // Each text over the whole field, blanks after it.
+    auto set = [](catalogue_record &record, sao_writer::field f, std::string text) {
+        text.resize(sao_writer::columns_of(f).width(), ' ');
+        record.set(f, text);
+    };
+    std::vector<catalogue_record> records;
+    for (const char *magnitude : magnitudes) {
+        records.push_back(sao_writer::format_record(
+            {static_cast<int>(records.size()) + 1, 5.0, "A0", 3 * hours, 10 * degrees}));
+        set(records.back(), sao_writer::field::magnitude, magnitude);
+    }
+    for (const auto &position : positions) {
+        records.push_back(sao_writer::format_record(
+            {static_cast<int>(records.size()) + 1, 4.0, "K0", 3 * hours, 10 * degrees}));
+        set(records.back(), sao_writer::field::ra_seconds, position[0]);
+        set(records.back(), sao_writer::field::dec_seconds, position[1]);
+    }
+    write(records);
+    const std::size_t placed = 7; // the finite magnitudes but 99.9
+    struct case_ {
+        std::vector<std::string> limit;
+        std::size_t drawn;
+        std::string said;
+    } cases[] = {
+        {{}, placed, "no magnitude limit"},
+        {{"--limit", "inf"}, placed, "every one: --limit inf is no magnitude limit"},
+        {{"--limit", "-inf"}, 0, "none: no magnitude is brighter than --limit -inf"},
+        {{"--limit", "1e300"}, placed, "brighter than magnitude 1e+300 (--limit)"},
+        {{"--limit", "0"}, 2, "brighter than magnitude 0 (--limit)"},
+        // From -2e9 to 2e9 alone: the range that once took billions of steps.
+        {{"--limit", "3e9"}, 5, "brighter than magnitude 3e+09 (--limit)"},
+    };
+    for (const case_ &c : cases) {
+        std::vector<std::string> arguments{"chart", directory(), "-o",
+                                           "-",     "--module",  module_option()};
+        arguments.insert(arguments.end(), c.limit.begin(), c.limit.end());
+        sao_process::program_result run = probe(arguments);
+        std::string what = c.limit.empty() ? "no --limit" : c.limit[1];
+        ASSERT_EQ(run.exit_status, 0) << what << ": " << run.err;
+        EXPECT_EQ(run.err, "") << what;
+        EXPECT_TRUE(every_number_finite(run.out)) << what;
+        EXPECT_THAT(run.out, HasSubstr(": " + std::to_string(c.drawn) + " of " +
+                                       std::to_string(placed) + " stars drawn, " + c.said +
+                                       "; 5 more with no place on the sky (a position out of "
+                                       "range) left out</text>"))
+            << what;
+        EXPECT_EQ(star_disc_radii(run.out).size(), c.drawn) << what;
+        if (c.drawn == placed) {
+            std::vector<double> marks = legend_magnitudes(run.out);
+            ASSERT_FALSE(marks.empty()) << what;
+            EXPECT_LE(marks.size(), 5u) << what;
+            EXPECT_LE(marks.front(), -2e9) << what;
+            EXPECT_GE(marks.back(), 9e99) << what;
+            EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end())) << what;
+        }
+    }
+}
+
+// --limit takes a magnitude: NaN is none, and a usage error.
+TEST_F(StarsProbe, ChartTakesNoLimitThatIsNotAMagnitude) {
+    for (const char *limit : {"nan", "NaN", "-nan"}) {
+        sao_process::program_result run =
+            probe({"chart", directory(), "--limit", limit, "-o", "sky.svg"});
+        EXPECT_EQ(run.exit_status, 64) << limit;
+        EXPECT_EQ(run.err, "stars-probe: --limit takes a magnitude (inf for all, -inf for none), "
+                           "not " +
+                               std::string(limit) + "\n");
+    }
+}
+
+// The legend's magnitudes cover those drawn, from the brightest to the
+// faintest: whole ones, in equal steps, at most five, the first at or
+// above the brightest star and the last at or below the faintest.
+TEST_F(StarsProbe, TheMagnitudeLegendCoversTheMagnitudesDrawn) {
+    struct case_ {
+        std::vector<double> magnitudes;
+        std::vector<double> legend;
+    } cases[] = {
+        {{-1.46, 3.2, 8.99}, {-2, 1, 4, 7, 9}},
+        {{0.03, 5.9}, {0, 2, 4, 6}},
+        {{3.0}, {3}},
+        {{2.5, 2.6}, {2, 3}},
+        {{-0.5, 0.5}, {-1, 0, 1}},
+    };
+    for (const case_ &c : cases) {
+        std::vector<catalogue_record> records;
+        for (double magnitude : c.magnitudes) {
+            records.push_back(sao_writer::format_record(
+                {static_cast<int>(records.size()) + 1, magnitude, "F5", 6 * hours, 0}));
+        }
+        write(records);
+        sao_process::program_result run =
+            probe({"chart", directory(), "-o", "-", "--module", module_option()});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(legend_magnitudes(run.out), c.legend) << c.magnitudes.front();
+    }
+}
+
 } // namespace

@@ -59,10 +59,10 @@ constexpr manual_example examples[] = {
      "stars-probe check ~/sky --max 5\n"},
     {"Sirius and Vega, as JSON lines:", "stars-probe dump ~/sky --format json --sao 151881 --sao "
                                         "67174\n"},
-    {"A chart of the brightest stars, and one of the stars brighter than magnitude 9, made into "
-     "a PNG picture:",
+    {"A chart of the brightest stars, and one of the stars that the eye sees on a dark night "
+     "(brighter than magnitude 6), made into a PNG picture:",
      "stars-probe chart ~/sky -o sky.svg\n"
-     "stars-probe chart ~/sky --limit 9 -o - | rsvg-convert -o sky.png\n"},
+     "stars-probe chart ~/sky --limit 6 -o - | rsvg-convert -o naked-eye.png\n"},
     {"A SYNTHETIC catalogue of 1000 stars, to try a host on:",
      "stars-probe sample /tmp/try --count 1000\n"},
 };

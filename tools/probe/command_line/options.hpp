@@ -4,6 +4,7 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,11 @@ inline constexpr option known_options[] = {
     {"-o", true, [](command_options &o, const std::string &value) { o.output = value; }},
     {"--limit", true,
      [](command_options &o, const std::string &value) {
-         o.limit = parsed<double>(value, "magnitude");
+         double limit = parsed<double>(value, "magnitude");
+         if (std::isnan(limit)) {
+             usage_error("--limit takes a magnitude (inf for all, -inf for none), not " + value);
+         }
+         o.limit = limit;
      }},
     {"--count", true,
      [](command_options &o, const std::string &value) {

@@ -200,7 +200,8 @@ link (except a link that another user made in a directory that every user
 may write to, which is refused, as the system refuses to follow it).
 
   -o FILE         the SVG file to write; - for standard output
-  --limit MAG     only stars brighter than magnitude MAG
+  --limit MAG     only stars brighter than magnitude MAG (inf draws every
+                  star of known magnitude, -inf none: the grid alone)
   --force         replace a FILE that holds a catalogue (not the one drawn)
 )",
     {"--module", "-o", "--limit", "--force"},
