@@ -62,7 +62,7 @@ constexpr manual_example examples[] = {
     {"A chart of the brightest stars, and one of the stars that the eye sees on a dark night "
      "(brighter than magnitude 6), made into a PNG picture:",
      "stars-probe chart ~/sky -o sky.svg\n"
-     "stars-probe chart ~/sky --limit 6 -o - | rsvg-convert -o naked-eye.png\n"},
+     "stars-probe chart ~/sky --limit 6 -o - | rsvg-convert -o stars.png\n"},
     {"A SYNTHETIC catalogue of 1000 stars, to try a host on:",
      "stars-probe sample /tmp/try --count 1000\n"},
 };
