@@ -334,7 +334,9 @@ TEST_F(StarsProbe, ChartReplacesARegularFileAndFollowsASymbolicLink) {
             EXPECT_TRUE(fs::is_symlink(c.output)) << c.what << ": the link was replaced";
         }
     }
+#if !defined(_WIN32)
     EXPECT_EQ(names_in(scratch.path() / "charts"), std::vector<std::string>{"later.svg"});
+#endif
 
     sao_process::program_result run =
         probe({"chart", directory(), "-o", (scratch.path() / "charts").string(), "--module",

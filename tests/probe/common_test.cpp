@@ -448,6 +448,55 @@ TEST_F(StarsProbe, AClosedOutputPipeIsOutputThatCannotBeWritten) {
 #endif
 }
 
+// A module that cannot be loaded is explained in words, the system's own
+// (never an error's number alone); the default one, where it is missing,
+// with where stars-probe looked and how to name another.
+TEST_F(StarsProbe, AModuleThatCannotBeLoadedIsExplained) {
+    write(sao_writer::synthetic_records(5, 3));
+    fs::path bin = scratch.path() / "bin";
+    fs::create_directories(bin);
+    fs::path program = bin / fs::path(STARS_PROBE_PATH).filename();
+    fs::copy_file(STARS_PROBE_PATH, program);
+    sao_process::program_result run =
+        sao_process::run_program(program.string(), {"summary", directory()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_THAT(run.err, StartsWith("stars-probe: cannot load the module " +
+                                    (bin / fs::path(module_option()).filename()).string() + ": "));
+    EXPECT_THAT(run.err, HasSubstr("; it is not there, where stars-probe looks for its module (" +
+                                   fs::path(module_option()).filename().string() +
+                                   " in the directory of this program"));
+    EXPECT_THAT(run.err, ::testing::EndsWith("): --module PATH names the module\n"));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+    run = probe({"summary", directory(), "--module", (scratch.path() / "none.dll").string()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_FALSE(std::regex_search(run.err, std::regex("error [0-9]+"))) << run.err;
+    EXPECT_EQ(run.err.find("looks for its module"), std::string::npos) << "--module was given";
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// stars-probe.exe in the root of a drive finds the module beside it there,
+// C:\stars_SAO.dll, not C:stars_SAO.dll (the current directory of drive
+// C), as a program in any other folder does.
+TEST_F(StarsProbe, AProgramInTheRootOfADriveFindsItsModule) {
+#if !defined(_WIN32)
+    GTEST_SKIP() << "a drive's root is Windows' (Wine's C: is the prefix's drive_c)";
+#else
+    write(sao_writer::synthetic_records(5, 3));
+    const fs::path program = "C:\\stars-probe.exe";
+    const fs::path module = fs::path("C:\\") / fs::path(module_option()).filename();
+    fs::copy_file(STARS_PROBE_PATH, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(module_option(), module, fs::copy_options::overwrite_existing);
+    sao_process::program_result run =
+        sao_process::run_program(program.string(), {"summary", directory()});
+    fs::remove(program);
+    fs::remove(module);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, StartsWith("module: " + module.string() + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("result: 5\n"));
+#endif
+}
+
 TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
     sao_process::program_result run = probe({"--version"});
     EXPECT_EQ(run.exit_status, 0);

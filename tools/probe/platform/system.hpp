@@ -28,7 +28,8 @@ bool path_exists(const std::string &path);
 // Creates `path` and whatever parents it lacks; false with the reason.
 bool make_directories(const std::string &path, std::string &why);
 
-// The directory that holds this program ("" if it cannot be told).
+// The directory that holds this program ("" if it cannot be told), with
+// its separator where it is a root (/, C:\).
 std::string program_directory();
 
 // Standard input, output and error as bytes: no text-mode translation of
@@ -84,8 +85,9 @@ std::string last_system_error();
 // that would wait for a writer, a device that never ends) is refused.
 bool read_regular_file(const std::string &path, std::string &bytes, std::string &why);
 
-// The first `size` bytes of the regular file `path` (fewer where it is
-// shorter).  Anything else is refused, as by read_regular_file.
+// The regular file `path` from its start, appended to `bytes` until that
+// holds `size` bytes or the file ends.  Anything else is refused, as by
+// read_regular_file.
 bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
                                 std::string &why);
 

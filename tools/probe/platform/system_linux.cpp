@@ -66,7 +66,8 @@ std::string program_directory() {
         return "";
     }
     std::string path(self, static_cast<std::size_t>(length));
-    return path.substr(0, path.find_last_of('/'));
+    std::string::size_type slash = path.find_last_of('/');
+    return slash == 0 ? "/" : path.substr(0, slash); // the root keeps its slash
 }
 
 void use_binary_standard_streams() {}
@@ -116,34 +117,7 @@ std::uint64_t process_id() {
 }
 
 bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status;
-    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
-        why = std::strerror(errno);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        why = "not a regular file";
-        return false;
-    }
-    char buffer[1 << 16];
-    for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            why = std::strerror(errno);
-            ::close(descriptor);
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(descriptor);
-    return true;
+    return read_start_of_regular_file(path, std::string::npos, bytes, why);
 }
 
 bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
@@ -162,10 +136,9 @@ bool read_start_of_regular_file(const std::string &path, std::size_t size, std::
         why = "not a regular file";
         return false;
     }
-    bytes.assign(size, '\0');
-    std::size_t filled = 0;
-    while (filled < size) {
-        ssize_t n = ::read(descriptor, bytes.data() + filled, size - filled);
+    char buffer[1 << 16];
+    while (bytes.size() < size) {
+        ssize_t n = ::read(descriptor, buffer, std::min(sizeof buffer, size - bytes.size()));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -177,9 +150,8 @@ bool read_start_of_regular_file(const std::string &path, std::size_t size, std::
         if (n == 0) {
             break;
         }
-        filled += static_cast<std::size_t>(n);
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    bytes.resize(filled);
     ::close(descriptor);
     return true;
 }

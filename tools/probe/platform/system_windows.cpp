@@ -77,7 +77,11 @@ std::string program_directory() {
         return "";
     }
     std::string path(self, length);
-    return path.substr(0, path.find_last_of("\\/"));
+    std::string::size_type cut = path.find_last_of("\\/");
+    // A drive's root keeps its separator: C:\, not C:, which names the
+    // current directory of drive C.
+    bool root = cut == 2 && path[1] == ':';
+    return path.substr(0, root ? cut + 1 : cut);
 }
 
 void use_binary_standard_streams() {
@@ -129,34 +133,7 @@ separate_run run_separately(const std::function<std::string()> &work) {
 }
 
 bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        why = last_system_error();
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(file);
-        why = "not a regular file";
-        return false;
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
-            why = last_system_error();
-            CloseHandle(file);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    CloseHandle(file);
-    return true;
+    return read_start_of_regular_file(path, std::string::npos, bytes, why);
 }
 
 bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
@@ -174,12 +151,11 @@ bool read_start_of_regular_file(const std::string &path, std::size_t size, std::
         why = "not a regular file";
         return false;
     }
-    bytes.assign(size, '\0');
-    std::size_t filled = 0;
-    while (filled < size) {
+    char buffer[1 << 16];
+    while (bytes.size() < size) {
         DWORD n = 0;
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - filled, 1u << 20));
-        if (!ReadFile(file, bytes.data() + filled, chunk, &n, nullptr)) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, size - bytes.size()));
+        if (!ReadFile(file, buffer, chunk, &n, nullptr)) {
             why = last_system_error();
             CloseHandle(file);
             return false;
@@ -187,9 +163,8 @@ bool read_start_of_regular_file(const std::string &path, std::size_t size, std::
         if (n == 0) {
             break;
         }
-        filled += n;
+        bytes.append(buffer, n);
     }
-    bytes.resize(filled);
     CloseHandle(file);
     return true;
 }

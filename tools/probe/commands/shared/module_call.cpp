@@ -13,6 +13,7 @@
 #include "catalogue/check.hpp"
 #include "command_line/exit_status.hpp"
 #include "commands/shared/catalogue_place.hpp"
+#include "platform/module_location.hpp"
 #include "platform/system.hpp"
 #include "sao_layout.hpp"
 
@@ -56,11 +57,19 @@ std::size_t records_held(const std::string &file) {
 
 } // namespace
 
+std::string module_load_failure(const std::string &path, const std::string &error) {
+    if (path != default_module_path() || path_exists(path)) {
+        return error;
+    }
+    return error + "; it is not there, where stars-probe looks for its module (" +
+           default_module_description() + "): --module PATH names the module";
+}
+
 called_module::called_module(const command_options &o) {
     require_directory(o.directory);
     std::string error;
     if (!module.load(o.module, error)) {
-        fail(error);
+        fail(module_load_failure(o.module, error));
     }
     const std::string file = catalogue_in(o.directory);
     table.emplace(module.entry_point(), o.directory, records_held(file));

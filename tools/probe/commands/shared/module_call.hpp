@@ -5,11 +5,17 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "catalogue/module_table.hpp"
 #include "command_line/command.hpp"
 
 namespace stars_probe {
+
+// Why the module at `path` did not load (`error`, as stars_module::load
+// gave it), and where it is the default module and missing, where
+// stars-probe looked and how to name another.
+std::string module_load_failure(const std::string &path, const std::string &error);
 
 struct called_module {
     stars_module module;
