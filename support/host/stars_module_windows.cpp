@@ -15,6 +15,23 @@
 
 namespace sao_host {
 
+namespace {
+
+// The system's own words for error `code` ("The specified module could
+// not be found"), its number where it has none.
+std::string system_message(DWORD code) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                          text[length - 1] == '.' || text[length - 1] == ' ')) {
+        --length;
+    }
+    return length == 0 ? "error " + std::to_string(code) : std::string(text, length);
+}
+
+} // namespace
+
 void stars_module::unload() noexcept {
     if (handle_ != nullptr) {
         FreeLibrary(static_cast<HMODULE>(handle_));
@@ -29,7 +46,7 @@ bool stars_module::load(const std::string &path, std::string &error) {
     std::string file = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
     HMODULE handle = LoadLibraryA(file.c_str());
     if (handle == nullptr) {
-        error = "cannot load the module " + path + ": error " + std::to_string(GetLastError());
+        error = "cannot load the module " + path + ": " + system_message(GetLastError());
         return false;
     }
     FARPROC symbol = GetProcAddress(handle, "orvane_stars_table_read");

@@ -344,6 +344,177 @@ TEST_F(StarsProbe, EveryCommandFailsWhenItsOutputCannotBeWritten) {
     }
 }
 
+// A path's control characters reach the terminal escaped, on standard
+// output and in the one line of a failure: none of them retitles the
+// window, colours the text or starts a line of its own.  Letters of any
+// script, and bytes that are not UTF-8 (a Latin-1 name), stay as they are.
+TEST_F(StarsProbe, PathsWithControlCharactersAreShownEscaped) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Windows file name holds no control character";
+#else
+    write(sao_writer::synthetic_records(5, 4));
+    const std::string hostile = "sky\x1b]0;owned\x07\x1b[31m\n\r\t\x7f\xc2\x9b\x9b-\xc3\x84\xc4";
+    const std::string shown =
+        "sky\\x1b]0;owned\\x07\\x1b[31m\\n\\r\\t\\x7f\\u009b\\x9b-\xc3\x84\xc4";
+    const std::string at = directory() + "/";
+    struct case_ {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"sample", at + hostile, "--count", "3"},
+         0,
+         "wrote " + at + shown + "/SAO: 3 synthetic records, seed 1\n",
+         ""},
+        {{"sample", at + hostile, "--count", "3"},
+         2,
+         "",
+         "stars-probe: " + at + shown +
+             "/SAO exists (it may be the real catalogue); --force replaces it\n"},
+        {{"chart", directory(), "-o", at + hostile + "/sky.svg", "--module", module_option()},
+         0,
+         at + shown + "/sky.svg\n",
+         ""},
+        {{"check", "--partial", at + hostile + "-gone"},
+         2,
+         "",
+         "stars-probe: no such file or directory: " + at + shown + "-gone\n"},
+        {{"summary", at + hostile + "-gone", "--module", module_option()},
+         2,
+         "",
+         "stars-probe: no such directory: " + at + shown + "-gone\n"},
+    };
+    for (const case_ &c : cases) {
+        sao_process::program_result run = probe(c.arguments);
+        EXPECT_EQ(run.exit_status, c.status) << c.arguments[0] << ": " << run.err;
+        EXPECT_EQ(run.out, c.out) << c.arguments[0];
+        EXPECT_EQ(run.err, c.err) << c.arguments[0];
+    }
+    EXPECT_TRUE(fs::exists(fs::path(at + hostile) / "sky.svg"));
+#endif
+}
+
+// -- ends the options: what follows is a place, even where it starts with
+// a dash or is an option's name.
+TEST_F(StarsProbe, DoubleDashEndsTheOptions) {
+    write(sao_writer::synthetic_records(4, 6));
+    struct case_ {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err; // the start of its one line; "" for none
+    } cases[] = {
+        {{"check", "--partial", "--", directory()}, 0, ""},
+        {{"check", "--partial", "--max", "2", "--", directory()}, 0, ""},
+        {{"check", "--partial", "--", "--max"},
+         2,
+         "stars-probe: no such file or directory: --max\n"},
+        {{"check", "--partial", "--max"}, 64, "stars-probe: --max needs a value\n"},
+        {{"summary", "--", "--help"}, 2, "stars-probe: no such directory: --help\n"},
+        {{"check", "--partial", "--", directory(), "--max", "2"},
+         64,
+         "stars-probe: one directory only: --max\n"},
+        {{"check", "--partial", "--", "--", directory()}, 64, "stars-probe: one directory only: "},
+    };
+    for (const case_ &c : cases) {
+        sao_process::program_result run = probe(c.arguments);
+        std::string line;
+        for (const std::string &argument : c.arguments) {
+            line += argument + " ";
+        }
+        EXPECT_EQ(run.exit_status, c.status) << line << ": " << run.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "") << line;
+            EXPECT_THAT(run.out, StartsWith("clean: ")) << line;
+        } else {
+            EXPECT_THAT(run.err, StartsWith(c.err)) << line;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+}
+
+// A closed pipe on standard output (its reader gone, as after `| head -0`)
+// is output that cannot be written, for every command: status 2 and one
+// line at most, never an end by SIGPIPE; and install then puts nothing in
+// place (where it can tell before it does: Linux).
+TEST_F(StarsProbe, AClosedOutputPipeIsOutputThatCannotBeWritten) {
+    write(sao_writer::synthetic_records(30, 9));
+    sao_writer::write_file(scratch.path() / "download",
+                           sao_writer::catalogue_bytes(sao_writer::synthetic_records(30, 9)));
+    fs::path sky = scratch.path() / "sky";
+    const std::vector<std::vector<std::string>> runs = {
+        {"summary", directory(), "--module", module_option()},
+        {"dump", directory(), "--module", module_option()},
+        {"dump", directory(), "--format", "json", "--module", module_option()},
+        {"check", "--partial", directory()},
+        {"chart", directory(), "-o", "-", "--module", module_option()},
+        {"install", "--partial", (scratch.path() / "download").string(), sky.string(), "--module",
+         module_option()},
+        {"--help"},
+    };
+    for (const std::vector<std::string> &arguments : runs) {
+        sao_process::run_settings settings;
+        settings.output = sao_process::output_target::closed_pipe;
+        sao_process::program_result run = probe(arguments, settings);
+        EXPECT_EQ(run.signal, 0) << arguments[0];
+        EXPECT_EQ(run.exit_status, 2) << arguments[0];
+        EXPECT_THAT(run.err, StartsWith("stars-probe: cannot write the output")) << arguments[0];
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+#if !defined(_WIN32)
+    EXPECT_EQ(names_in(sky), std::vector<std::string>{}) << "install put its file in place";
+#endif
+}
+
+// A module that cannot be loaded is explained in words, the system's own
+// (never an error's number alone); the default one, where it is missing,
+// with where stars-probe looked and how to name another.
+TEST_F(StarsProbe, AModuleThatCannotBeLoadedIsExplained) {
+    write(sao_writer::synthetic_records(5, 3));
+    fs::path bin = scratch.path() / "bin";
+    fs::create_directories(bin);
+    fs::path program = bin / fs::path(STARS_PROBE_PATH).filename();
+    fs::copy_file(STARS_PROBE_PATH, program);
+    sao_process::program_result run =
+        probe_test::run_target_program(program.string(), {"summary", directory()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_THAT(run.err, StartsWith("stars-probe: cannot load the module " +
+                                    (bin / fs::path(module_option()).filename()).string() + ": "));
+    EXPECT_THAT(run.err, HasSubstr("; it is not there, where stars-probe looks for its module (" +
+                                   fs::path(module_option()).filename().string() +
+                                   " in the directory of this program"));
+    EXPECT_THAT(run.err, ::testing::EndsWith("): --module PATH names the module\n"));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+    run = probe({"summary", directory(), "--module", (scratch.path() / "none.dll").string()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_FALSE(std::regex_search(run.err, std::regex("error [0-9]+"))) << run.err;
+    EXPECT_EQ(run.err.find("looks for its module"), std::string::npos) << "--module was given";
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// stars-probe.exe in the root of a drive finds the module beside it there,
+// C:\stars_SAO.dll, not C:stars_SAO.dll (the current directory of drive
+// C), as a program in any other folder does.
+TEST_F(StarsProbe, AProgramInTheRootOfADriveFindsItsModule) {
+#if !defined(_WIN32)
+    GTEST_SKIP() << "a drive's root is Windows' (Wine's C: is the prefix's drive_c)";
+#else
+    write(sao_writer::synthetic_records(5, 3));
+    const fs::path program = "C:\\stars-probe.exe";
+    const fs::path module = fs::path("C:\\") / fs::path(module_option()).filename();
+    fs::copy_file(STARS_PROBE_PATH, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(module_option(), module, fs::copy_options::overwrite_existing);
+    sao_process::program_result run =
+        sao_process::run_program(program.string(), {"summary", directory()});
+    fs::remove(program);
+    fs::remove(module);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, StartsWith("module: " + module.string() + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("result: 5\n"));
+#endif
+}
+
 TEST_F(StarsProbe, VersionIsTheProjectsVersion) {
     sao_process::program_result run = probe({"--version"});
     EXPECT_EQ(run.exit_status, 0);

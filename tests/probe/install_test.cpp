@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 #if !defined(_WIN32)
@@ -26,6 +27,7 @@
 
 #include "catalogue_writer.hpp"
 #include "download_forms.hpp"
+#include "ending_signals.hpp"
 #include "foreign_files.hpp"
 #include "probe_fixture.hpp"
 
@@ -450,6 +452,73 @@ TEST_F(StarsProbeInstall, RemovesThePartialFilesThatAKilledInstallLeft) {
     EXPECT_EQ(run.out.find("partial"), std::string::npos) << "none left to remove: " << run.out;
 }
 
+// Two installs into one directory at once: the first held in its module's
+// call (past its check that no SAO is there, its new file written) while
+// the second runs from start to end.  Without --force the first one's
+// rename refuses to replace what the second put there, says why and
+// leaves nothing of its own; with --force it replaces it, as asked.
+TEST_F(StarsProbeInstall, OfTwoInstallsAtOnceIntoOneDirectoryOneSucceedsUnlessForced) {
+    std::string theirs = sao_writer::catalogue_bytes(sao_writer::synthetic_records(300, 5));
+    std::string their_source = download(theirs, "theirs.dat");
+    std::string source = download(plain);
+    struct case_ {
+        bool force;
+        int held_status;
+        const std::string *after;
+    } cases[] = {{false, 2, &theirs}, {true, 0, &plain}};
+    for (const case_ &c : cases) {
+        fs::remove_all(sky());
+        probe_test::held_module_call held(scratch.path());
+        std::vector<std::string> arguments{"install",      "--partial", source,
+                                           sky().string(), "--module",  LYING_MODULE};
+        if (c.force) {
+            arguments.push_back("--force");
+        }
+        sao_process::program_result first;
+        std::thread held_run([&] { first = probe(arguments); });
+        bool reached = held.reached();
+        sao_process::program_result second = probe(
+            {"install", "--partial", their_source, sky().string(), "--module", module_option()});
+        held.release();
+        held_run.join();
+        ASSERT_TRUE(reached) << "the first install never called its module";
+        EXPECT_EQ(second.exit_status, 0) << second.err;
+        EXPECT_EQ(first.exit_status, c.held_status) << first.err;
+        if (!c.force) {
+            EXPECT_EQ(first.err, "stars-probe: cannot write " + (sky() / "SAO").string() +
+                                     ": it appeared while this file was written (another "
+                                     "install or sample?), and is not replaced without --force; "
+                                     "nothing was written\n");
+            EXPECT_EQ(first.out.find("installed"), std::string::npos) << first.out;
+        }
+        EXPECT_EQ(file_bytes(sky() / "SAO"), *c.after) << "force " << c.force;
+        EXPECT_EQ(names_in(sky()), only_sao) << "force " << c.force;
+    }
+}
+
+// A partial file of another user's, in a directory that every user writes
+// to (sticky, as /tmp is), is left and named, though nobody writes it.
+TEST_F(StarsProbeInstall, LeavesAnotherUsersPartialFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "files have no owning user id on Windows";
+#else
+    fs::create_directory(sky());
+    fs::permissions(sky(), fs::perms::all | fs::perms::sticky_bit);
+    const fs::path theirs = sky() / ".SAO.partial.Th31r5.SAO";
+    sao_writer::write_file(theirs, plain.substr(0, 205 * 3));
+    const uid_t someone_else = geteuid() == 65534 ? 65533 : 65534;
+    if (chown(theirs.c_str(), someone_else, static_cast<gid_t>(-1)) != 0) {
+        GTEST_SKIP() << "a file can be given to another user only as root";
+    }
+    sao_process::program_result run = probe(
+        {"install", "--partial", download(plain), sky().string(), "--module", module_option()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("left " + theirs.string() + ": it belongs to another user\n"));
+    EXPECT_EQ(file_bytes(theirs), plain.substr(0, 205 * 3));
+    EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
+#endif
+}
+
 TEST_F(StarsProbeInstall, ReplacesAnExistingCatalogueOnlyWithForce) {
     std::string old = existing_sao();
     std::string source = download(plain, "SAO.txt");
@@ -468,50 +537,7 @@ TEST_F(StarsProbeInstall, ReplacesAnExistingCatalogueOnlyWithForce) {
 }
 
 #if !defined(_WIN32)
-// stars-probe install reading standard input from a pipe that the test
-// feeds, its standard error on `error_descriptor`, its output discarded.
-struct piped_install {
-    pid_t child = -1;
-    int feed = -1; // the pipe's writing end
-
-    piped_install(const std::vector<std::string> &arguments, int error_descriptor) {
-        int ends[2];
-        if (pipe(ends) != 0) {
-            return;
-        }
-        std::vector<std::string> command = probe_test::target_command(STARS_PROBE_PATH, arguments);
-        std::vector<char *> argv;
-        for (std::string &word : command) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        child = fork();
-        if (child == 0) {
-            int discard = open("/dev/null", O_WRONLY);
-            dup2(ends[0], STDIN_FILENO);
-            dup2(discard, STDOUT_FILENO);
-            dup2(error_descriptor, STDERR_FILENO);
-            close(ends[1]);
-            execv(argv.front(), argv.data());
-            _exit(127);
-        }
-        close(ends[0]);
-        feed = ends[1];
-    }
-
-    bool send(std::string_view bytes) const {
-        return ::write(feed, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-    void end_input() {
-        close(feed);
-        feed = -1;
-    }
-    int wait() const {
-        int status = 0;
-        waitpid(child, &status, 0);
-        return status;
-    }
-};
+using probe_test::piped_probe;
 
 // Everything the program showed on the terminal whose controlling side is
 // `terminal`, read until the program has gone (the read then ends in EIO);
@@ -538,7 +564,7 @@ std::string shown_on_a_terminal(const std::vector<std::string> &arguments, Feed 
         ADD_FAILURE() << "no pseudo-terminal";
         return {};
     }
-    piped_install run(arguments, terminal_side);
+    piped_probe run(arguments, terminal_side);
     close(terminal_side);
     if (run.child < 0) {
         ADD_FAILURE() << "stars-probe install was not started";
@@ -570,7 +596,7 @@ TEST_F(StarsProbeInstall, ShowsItsProgressOnATerminal) {
 #else
     const std::string shown = shown_on_a_terminal(
         {"install", "--partial", "-", sky().string(), "--module", module_option()},
-        [&](const piped_install &run) {
+        [&](const piped_probe &run) {
             // A slow pipe: the catalogue in ten pieces over about two seconds.
             const std::size_t piece = plain.size() / 10 + 1;
             for (std::size_t at = 0; at < plain.size(); at += piece) {
@@ -595,7 +621,7 @@ TEST_F(StarsProbeInstall, ShowsAPercentageThroughTheWriteAndTheFlush) {
     std::string crlf = sao_test::crlf_copy(plain);
     const std::string shown = shown_on_a_terminal(
         {"install", "--partial", download(crlf), sky().string(), "--module", module_option()},
-        [](const piped_install &) {});
+        [](const piped_probe &) {});
     EXPECT_EQ(file_bytes(sky() / "SAO"), plain);
     const std::string steps[] = {
         "\rreading: 100% of " + std::to_string(crlf.size()) + " bytes",
@@ -615,6 +641,49 @@ TEST_F(StarsProbeInstall, ShowsAPercentageThroughTheWriteAndTheFlush) {
 #endif
 }
 
+// Every signal whose default action ends a program (each tried, not
+// listed), sent from outside while the new file is there (the install
+// held in its module's call): no partial file outlives the install, the
+// SAO that was there is whole, and the install ends by that signal, as it
+// would have.  SIGPIPE and SIGXFSZ, which stars-probe takes as a write
+// that fails instead, end nothing: the install goes on and puts its file
+// in place.
+TEST_F(StarsProbeInstall, NoSignalLeavesAPartialFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs POSIX signals";
+#else
+    const std::vector<int> ending = sao_test::signals_that_end_a_program();
+    ASSERT_GE(ending.size(), 20u);
+    std::string source = download(plain);
+    for (int number : ending) {
+        std::string old = existing_sao();
+        probe_test::held_module_call held(scratch.path());
+        piped_probe run(
+            {"install", "--partial", source, sky().string(), "--force", "--module", LYING_MODULE},
+            STDERR_FILENO);
+        ASSERT_GE(run.child, 0);
+        ASSERT_TRUE(held.reached()) << "signal " << number;
+        kill(run.child, number);
+        bool taken_as_a_failed_write = number == SIGPIPE || number == SIGXFSZ;
+        if (taken_as_a_failed_write) {
+            held.release();
+        }
+        int status = run.wait();
+        run.end_input();
+        if (taken_as_a_failed_write) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "signal " << number << ": " << status;
+            EXPECT_EQ(file_bytes(sky() / "SAO"), plain) << "signal " << number;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number)
+                << "signal " << number << ": wait status " << status;
+            EXPECT_EQ(file_bytes(sky() / "SAO"), old) << "signal " << number;
+        }
+        EXPECT_EQ(names_in(sky()), only_sao) << "signal " << number;
+    }
+#endif
+}
+
 // Ctrl-C while the download still comes in: the SAO that was there is
 // whole and nothing else is left in the directory.
 TEST_F(StarsProbeInstall, AnInterruptWhileReadingLeavesTheExistingCatalogueWhole) {
@@ -622,7 +691,7 @@ TEST_F(StarsProbeInstall, AnInterruptWhileReadingLeavesTheExistingCatalogueWhole
     GTEST_SKIP() << "needs POSIX signals";
 #else
     std::string old = existing_sao();
-    piped_install run(
+    piped_probe run(
         {"install", "--partial", "-", sky().string(), "--force", "--module", module_option()},
         STDERR_FILENO);
     ASSERT_GE(run.child, 0);

@@ -4,12 +4,21 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <zlib.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include "ending_signals.hpp"
 #include "module_host.hpp"
 
 namespace probe_test {
@@ -41,6 +50,89 @@ sao_process::program_result run_target_program(const std::string &program,
     std::vector<std::string> command = target_command(program, arguments);
     return sao_process::run_program(command.front(), {command.begin() + 1, command.end()},
                                     settings);
+}
+
+#if !defined(_WIN32)
+piped_probe::piped_probe(const std::vector<std::string> &arguments, int error_descriptor) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return;
+    }
+    // Under the emulator that runs the tests, where the build has one.
+    std::vector<std::string> command = target_command(STARS_PROBE_PATH, arguments);
+    std::vector<char *> argv;
+    for (std::string &word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    child = fork();
+    if (child == 0) {
+        int discard = open("/dev/null", O_WRONLY);
+        dup2(ends[0], STDIN_FILENO);
+        dup2(discard, STDOUT_FILENO);
+        dup2(error_descriptor, STDERR_FILENO);
+        close(ends[1]);
+        sao_test::no_core_dumps();
+        execv(argv.front(), argv.data());
+        _exit(127);
+    }
+    close(ends[0]);
+    feed = ends[1];
+}
+
+bool piped_probe::send(std::string_view bytes) const {
+    return ::write(feed, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+void piped_probe::end_input() {
+    close(feed);
+    feed = -1;
+}
+
+int piped_probe::wait() const {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+#endif
+
+held_module_call::held_module_call(const fs::path &directory)
+    : release_(directory / "release"), waiting_(directory / "release.waiting"),
+      until_("STARS_TEST_MODULE_RELEASE", release_.string()) {
+    fs::remove(release_);
+    fs::remove(waiting_);
+}
+
+held_module_call::~held_module_call() {
+    std::error_code error;
+    fs::remove(release_, error);
+    fs::remove(waiting_, error);
+}
+
+bool held_module_call::reached() const {
+    for (int tick = 0; tick < 60'000; ++tick) {
+        if (fs::exists(waiting_)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void held_module_call::release() const {
+    sao_writer::write_file(release_, "go");
+}
+
+bool partial_file_appears(const fs::path &directory) {
+    for (int tick = 0; tick < 60'000; ++tick) {
+        for (const std::string &name : names_in(directory)) {
+            if (name.rfind(".SAO.partial.", 0) == 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::vector<std::string> listed_commands() {
@@ -95,6 +187,23 @@ std::string zlib_gzip(const std::string &content) {
     gz.resize(stream.total_out);
     deflateEnd(&stream);
     return gz;
+}
+
+environment_variable::environment_variable(const char *name, const std::string &value)
+    : name_(name) {
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+environment_variable::~environment_variable() {
+#if defined(_WIN32)
+    _putenv_s(name_, ""); // an empty value removes it
+#else
+    unsetenv(name_);
+#endif
 }
 
 std::string file_bytes(const fs::path &file) {

@@ -34,6 +34,27 @@ std::vector<std::string> target_command(const std::string &program,
 sao_process::program_result run_target_program(const std::string &program,
                                                const std::vector<std::string> &arguments,
                                                const sao_process::run_settings &settings = {});
+#if !defined(_WIN32)
+// stars-probe started with `arguments` and left running: its standard
+// input a pipe that the test feeds, its standard error on
+// `error_descriptor`, its output discarded, no core file if a signal ends
+// it.  For a test that signals it, stops it or feeds it slowly.
+struct piped_probe {
+    int child = -1; // its process id
+    int feed = -1;  // the pipe's writing end
+
+    piped_probe(const std::vector<std::string> &arguments, int error_descriptor);
+    bool send(std::string_view bytes) const;
+    void end_input();
+    // Its wait status, once it has ended.
+    int wait() const;
+};
+#endif
+
+// Waits until `directory` holds the partial file of an install or a
+// sample that has passed its checks and is writing (a minute at most):
+// whether one appeared.
+bool partial_file_appears(const std::filesystem::path &directory);
 
 // The commands that the program's help lists, in its order, but "help":
 // what the tests of every command walk, so that a new command is met by
@@ -59,6 +80,49 @@ std::string file_bytes(const std::filesystem::path &file);
 std::vector<std::string> names_in(const std::filesystem::path &directory);
 
 inline const std::vector<std::string> only_sao{"SAO"};
+
+// An environment variable of this process, and so of the programs it
+// starts, set for as long as the object lives and removed after.
+class environment_variable {
+public:
+    environment_variable(const char *name, const std::string &value);
+    environment_variable(const environment_variable &) = delete;
+    environment_variable &operator=(const environment_variable &) = delete;
+    ~environment_variable();
+
+private:
+    const char *name_;
+};
+
+// How the tests' lying module (LYING_MODULE) answers for as long as the
+// object lives: one of the answers its source lists.
+struct module_answer : environment_variable {
+    explicit module_answer(const char *answer)
+        : environment_variable("STARS_TEST_MODULE_ANSWER", answer) {}
+};
+
+// The lying module's calls held until release(), for as long as the
+// object lives: the module answers "wait", and tells when a call has
+// begun.  The files it waits for are made in `directory`, and removed
+// with the object (after the runs held have ended).
+class held_module_call {
+public:
+    explicit held_module_call(const std::filesystem::path &directory);
+    held_module_call(const held_module_call &) = delete;
+    held_module_call &operator=(const held_module_call &) = delete;
+    ~held_module_call();
+    // Waits until a run has begun the module's call (a minute at most):
+    // whether one did.
+    bool reached() const;
+    // Lets every call go on and answer truthfully.
+    void release() const;
+
+private:
+    std::filesystem::path release_;
+    std::filesystem::path waiting_;
+    module_answer answer_{"wait"};
+    environment_variable until_;
+};
 
 // Positions in the catalogue's units: thousandths of a time second and
 // hundredths of an arcsecond.

@@ -9,6 +9,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include "catalogue_writer.hpp"
 #include "probe_fixture.hpp"
@@ -90,6 +97,42 @@ TEST_F(StarsProbe, SampleChecksItsCountFirstAndWritesTheFileWhole) {
     EXPECT_THAT(full.err, HasSubstr("nothing was written"));
     EXPECT_EQ(file_bytes(scratch.catalogue()), one);
     EXPECT_EQ(names_in(scratch.path()), only_sao);
+#endif
+}
+
+// Two samples into one directory at once, without --force: the first
+// stopped once its file is being written (past its check that no SAO is
+// there) while the second runs from start to end, then let go.  Its
+// rename refuses to replace what the second put there; it says why and
+// leaves nothing of its own.
+TEST_F(StarsProbe, OfTwoSamplesAtOnceIntoOneDirectoryOneSucceeds) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs POSIX signals to stop and go on";
+#else
+    fs::path first_errors = scratch.path() / "first.err";
+    int errors = open(first_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errors, 0);
+    fs::path sky = scratch.path() / "sky";
+    probe_test::piped_probe first({"sample", sky.string(), "--count", "100000"}, errors);
+    close(errors);
+    ASSERT_GE(first.child, 0);
+    ASSERT_TRUE(probe_test::partial_file_appears(sky));
+    kill(first.child, SIGSTOP);
+    ASSERT_NE(names_in(sky), only_sao) << "the first sample was done before it was stopped";
+    sao_process::program_result second =
+        probe({"sample", sky.string(), "--count", "30", "--seed", "2"});
+    kill(first.child, SIGCONT);
+    int status = first.wait();
+    first.end_input();
+    EXPECT_EQ(second.exit_status, 0) << second.err;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(file_bytes(first_errors),
+              "stars-probe: cannot write " + (sky / "SAO").string() +
+                  ": it appeared while this file was written (another install or sample?), and "
+                  "is not replaced without --force; nothing was written\n");
+    EXPECT_EQ(file_bytes(sky / "SAO").size(), 30u * 205);
+    EXPECT_EQ(names_in(sky), only_sao);
 #endif
 }
 

@@ -58,22 +58,25 @@ bool write_and_flush(replacement_file &out, const std::string &bytes, write_prog
 }
 
 // "" when the module's table of the file at `temporary` is the records of
-// `bytes`, star for star; else what differs.
+// `bytes`, star for star, with the module's header in `header`; else what
+// differs.
 std::string read_back(const std::string &temporary, const std::string &bytes,
                       const std::string &module_path, const stars_module &module,
                       module_header &header) {
+    std::size_t records = bytes.size() / stars_sao::record_length;
     // The temporary file's path ends in "SAO": the module is given the
     // rest, as it is given a directory.
     star_table table(module.entry_point(),
-                     star_table::file_prefix{temporary.substr(0, temporary.size() - 3)});
-    std::fflush(stdout); // the module's own message, if any, comes first
-    std::size_t records = bytes.size() / stars_sao::record_length;
+                     star_table::file_prefix{temporary.substr(0, temporary.size() - 3)}, records);
+    if (!table.fault().empty()) {
+        return "the module " + module_path + " gave an answer for the new file that cannot be " +
+               "used: " + table.fault();
+    }
     if (!table.read()) {
         return "the module " + module_path + " cannot read the new file (its message is above)";
     }
     const orvane_stars_table &read = table.header();
-    if (static_cast<std::size_t>(read.count) != records ||
-        static_cast<std::size_t>(table.result()) != records) {
+    if (static_cast<std::size_t>(read.count) != records) {
         return "the module " + module_path + " read " + std::to_string(read.count) +
                " stars from the new file, not the " + std::to_string(records) + " records written";
     }
@@ -83,8 +86,31 @@ std::string read_back(const std::string &temporary, const std::string &bytes,
                std::to_string(differs);
     }
     header.count = read.count;
-    header.name.assign(read.name, strnlen(read.name, sizeof read.name));
+    header.name = table.name();
     header.epoch = read.epoch;
+    return "";
+}
+
+// The read-back's outcome as text, to cross from the process that called
+// the module: "" and the header's fields, or what failed.
+std::string packed(const std::string &failure, const module_header &header) {
+    if (!failure.empty()) {
+        return failure;
+    }
+    std::string out(1, '\0');
+    out.append(reinterpret_cast<const char *>(&header.count), sizeof header.count);
+    out.append(reinterpret_cast<const char *>(&header.epoch), sizeof header.epoch);
+    return out + header.name;
+}
+
+std::string unpacked(const std::string &answer, module_header &header) {
+    constexpr std::size_t fields = 1 + sizeof header.count + sizeof header.epoch;
+    if (answer.empty() || answer[0] != '\0' || answer.size() < fields) {
+        return answer;
+    }
+    std::memcpy(&header.count, answer.data() + 1, sizeof header.count);
+    std::memcpy(&header.epoch, answer.data() + 1 + sizeof header.count, sizeof header.epoch);
+    header.name = answer.substr(fields);
     return "";
 }
 
@@ -92,17 +118,35 @@ std::string read_back(const std::string &temporary, const std::string &bytes,
 
 std::string write_read_and_rename(const std::string &file, const std::string &bytes,
                                   const std::string &module_path, const stars_module &module,
-                                  write_progress &progress, module_header &header) {
+                                  write_progress &progress, commit_mode mode,
+                                  module_header &header) {
     std::string why;
     replacement_file out;
     if (!out.create(file, why) || !write_and_flush(out, bytes, progress, why)) {
         return "cannot write " + file + ": " + why;
     }
-    if (std::string differs = read_back(out.temporary_path(), bytes, module_path, module, header);
-        !differs.empty()) {
-        return differs;
+    // The module reads the file in a process of its own: whatever it does
+    // there, exit(0) or _exit(0) or a crash, cannot end this one before the
+    // file is removed, nor make it report an install.  (The module's own
+    // message, if any, comes after what is printed so far.)
+    separate_run call = run_separately([&] {
+        module_header read;
+        std::string failure = read_back(out.temporary_path(), bytes, module_path, module, read);
+        return packed(failure, read);
+    });
+    if (!call.returned) {
+        return "the module " + module_path + " ended its process while it read the new file (" +
+               call.ending + ")";
     }
-    if (!out.commit(why)) {
+    if (std::string failure = unpacked(call.answer, header); !failure.empty()) {
+        return failure;
+    }
+    // A report that nobody can read would leave an install unseen: where
+    // the output is already gone, nothing is put in place.
+    if (!standard_output_writable(why)) {
+        return "cannot write the output: " + why;
+    }
+    if (!out.commit(mode, why)) {
         return "cannot write " + file + ": " + why;
     }
     return "";

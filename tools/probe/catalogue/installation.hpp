@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "catalogue/module_table.hpp"
+#include "platform/system.hpp"
 
 namespace stars_probe {
 
 // What the module's header said of the file it read.
 struct module_header {
     std::int32_t count = 0;
-    std::string name;
+    std::string name; // its control characters escaped (printable_text)
     double epoch = 0;
 };
 
@@ -36,13 +37,19 @@ protected:
 
 // Writes `bytes` to a temporary file beside `file`, has `module` (loaded
 // from `module_path`, as messages name it) read that file there as a host
-// reads DIR/SAO, and renames it over `file` only when the module's table is
-// the records written, star for star.  "" when it is done, with the
-// module's header in `header`; else what failed, and then `file` is as it
-// was and no temporary file is left.
+// reads DIR/SAO, and renames it to `file` as `mode` says (over a file
+// there, or only where none is) only when the module's answer is sound and
+// its table is the records written, star for star.  The module is called
+// in a process of its own (run_separately): a module that ends its process
+// (exit, _exit, abort, a crash) fails the install like one that refuses
+// the file.  Where standard output is already gone (a closed pipe),
+// nothing is renamed either.  "" when it is done, with the module's
+// header in `header`; else what failed, and then `file` is as it was and
+// no temporary file is left.
 std::string write_read_and_rename(const std::string &file, const std::string &bytes,
                                   const std::string &module_path, const stars_module &module,
-                                  write_progress &progress, module_header &header);
+                                  write_progress &progress, commit_mode mode,
+                                  module_header &header);
 
 // The directories from `directory` up that do not exist yet, the deepest
 // first: what make_directories creates and a failed install removes again.

@@ -173,8 +173,10 @@ public:
         if (!(faintest_ > brightest_)) {
             return (faint_radius_ + bright_radius) / 2;
         }
-        double brightness =
-            std::clamp((faintest_ - magnitude) / (faintest_ - brightest_), 0.0, 1.0);
+        // In halves, so that no difference of two magnitudes overflows,
+        // however far apart they are.
+        double brightness = (faintest_ / 2 - magnitude / 2) / (faintest_ / 2 - brightest_ / 2);
+        brightness = brightness > 0 ? std::min(brightness, 1.0) : 0.0;
         return faint_radius_ * std::pow(bright_radius / faint_radius_, brightness);
     }
 
@@ -187,6 +189,35 @@ private:
     double faintest_;
     double faint_radius_ = faint_radius;
 };
+
+// The magnitudes that the legend shows for stars drawn from `brightest`
+// to `faintest`: whole ones from the first at or above the brightest to
+// the first at or below the faintest, in equal steps, five at most, so that
+// the legend covers every magnitude drawn; a range wider than a double
+// holds, by its two ends.  Each is a double: any magnitude a table holds
+// is one.
+std::vector<double> legend_magnitudes(double brightest, double faintest) {
+    const double first = std::floor(brightest);
+    const double last = std::ceil(faintest);
+    if (!std::isfinite(last - first)) {
+        return {first, last};
+    }
+    const double step = std::max(1.0, std::ceil((last - first) / 4));
+    std::vector<double> marks;
+    for (int k = 0; k < 4; ++k) {
+        double m = first + k * step;
+        if (m >= last) {
+            break;
+        }
+        if (marks.empty() || m > marks.back()) {
+            marks.push_back(m);
+        }
+    }
+    if (marks.empty() || last > marks.back()) {
+        marks.push_back(last);
+    }
+    return marks;
+}
 
 // The legend: the colour of each class, and discs of a few magnitudes
 // across the range drawn, none too small to be seen.
@@ -205,31 +236,36 @@ void write_legend(std::ostream &out, const disc_scale &scale, double brightest, 
         return;
     }
     out << "<text x=\"1000\" y=\"" << number(y) << "\">magnitude</text>\n";
-    // Whole magnitudes from the brightest drawn to the faintest, at most five.
-    int first = static_cast<int>(std::ceil(brightest));
-    int last = std::max(first, static_cast<int>(std::floor(faintest)));
-    int step = std::max(1, (last - first + 3) / 4);
     double x = 1150;
-    for (int m = first; m <= last; m += step, x += 110) {
+    for (double m : legend_magnitudes(brightest, faintest)) {
         double r = std::max(scale.radius(m), disc_scale::faint_radius);
         out << "<circle cx=\"" << number(x) << "\" cy=\"" << number(y - 6) << "\" r=\""
             << number(r, 2) << "\" fill=\"#ffffff\"/><text x=\"" << number(x + 14) << "\" y=\""
-            << number(y) << "\">" << m << "</text>\n";
+            << number(y) << "\">" << shortest(m) << "</text>\n";
+        x += 110;
     }
     out << "</g>\n";
 }
 
-// The caption: the file, the stars drawn, and the limit.
+// The caption: the file, the stars drawn, the limit, and the stars that
+// have no place on the chart.
 void write_caption(std::ostream &out, const chart_settings &settings,
                    const chart_contents &contents) {
     std::string limit;
-    if (std::isinf(contents.limit)) {
-        limit = "no magnitude limit";
-    } else if (settings.magnitude_limit) {
-        limit = "brighter than magnitude " + shortest(contents.limit) + " (--limit)";
+    if (!settings.magnitude_limit) {
+        limit = std::isinf(contents.limit) ? "no magnitude limit"
+                                           : "brighter than magnitude " + shortest(contents.limit) +
+                                                 ", the default limit (--limit MAG draws more)";
+    } else if (contents.limit == INFINITY) {
+        limit = "every one: --limit inf is no magnitude limit";
+    } else if (contents.limit == -INFINITY) {
+        limit = "none: no magnitude is brighter than --limit -inf";
     } else {
-        limit = "brighter than magnitude " + shortest(contents.limit) +
-                ", the default limit (--limit MAG draws more)";
+        limit = "brighter than magnitude " + shortest(contents.limit) + " (--limit)";
+    }
+    if (contents.unplaced != 0) {
+        limit += "; " + std::to_string(contents.unplaced) +
+                 " more with no place on the sky (a position out of range) left out";
     }
     out << "<text id=\"caption\" x=\"80\" y=\"34\" font-family=\"sans-serif\" font-size=\"20\" "
            "fill=\"#c8d2e6\">"
@@ -239,13 +275,27 @@ void write_caption(std::ostream &out, const chart_settings &settings,
 
 using star_list = std::vector<const orvane_star *>;
 
-// The stars of known magnitude, brightest first, so that the default limit
-// is the magnitude of the first star that would be one too many.
-star_list known_brightest_first(std::span<const orvane_star> stars) {
+// Whether a position lies on the sky, where the projection has a place
+// for it: what a module gives for a record whose numbers are out of range
+// (1e300 seconds, NaN) does not.
+bool on_the_sky(const orvane_star &star) {
+    return star.ra >= 0 && star.ra <= 360 && star.dec >= -90 && star.dec <= 90;
+}
+
+// The stars of known magnitude that have a place on the sky, brightest
+// first, so that the default limit is the magnitude of the first star that
+// would be one too many; those of known magnitude that have none counted
+// in `unplaced`.
+star_list known_brightest_first(std::span<const orvane_star> stars, std::size_t &unplaced) {
     star_list known;
+    unplaced = 0;
     for (const orvane_star &star : stars) {
         if (star.magnitude != stars_sao::unknown_magnitude && std::isfinite(star.magnitude)) {
-            known.push_back(&star);
+            if (on_the_sky(star)) {
+                known.push_back(&star);
+            } else {
+                ++unplaced;
+            }
         }
     }
     std::stable_sort(known.begin(), known.end(), [](const orvane_star *a, const orvane_star *b) {
@@ -307,8 +357,8 @@ chart_point hammer_aitoff(double ra_degrees, double dec_degrees) {
 
 chart_contents write_sky_chart(std::ostream &out, std::span<const orvane_star> stars,
                                const chart_settings &settings) {
-    star_list known = known_brightest_first(stars);
     chart_contents contents;
+    star_list known = known_brightest_first(stars, contents.unplaced);
     contents.known = known.size();
     contents.limit = magnitude_limit(known, settings);
     star_list shown;

@@ -34,7 +34,7 @@ struct command_options {
 };
 
 // The most options any one command takes, besides --help and -h.
-inline constexpr std::size_t most_options = 3;
+inline constexpr std::size_t most_options = 4;
 
 // A command: its name, its purpose (its line in the program's help), its
 // own help (the usage line after "stars-probe NAME", then the rest, whose

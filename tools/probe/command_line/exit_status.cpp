@@ -4,9 +4,13 @@
 #include "command_line/exit_status.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/printable_text.hpp"
+#include "platform/system.hpp"
 
 namespace stars_probe {
 
@@ -22,13 +26,42 @@ constexpr exit_status statuses[] = {
                  "option's value that is not valid"},
 };
 
+// The message is one line whatever it names: a path or a name with a line
+// feed or an escape sequence in it is shown escaped.
 [[noreturn]] void end_with(const std::string &message, int status) {
     std::fflush(stdout);
-    std::fprintf(stderr, "stars-probe: %s\n", message.c_str());
-    std::exit(status);
+    std::fprintf(stderr, "stars-probe: %s\n", printable_text(message).c_str());
+    end_program(status);
+}
+
+bool ended_by_the_program = false;
+std::uint64_t watched_process = 0;
+
+// Run by exit(): after the handlers registered later (a partial file's
+// removal), before the C library's own.  A process that the program made
+// to call the module in (run_separately) ends as its caller is told.
+extern "C" void end_not_the_programs() {
+    if (ended_by_the_program || process_id() != watched_process) {
+        return;
+    }
+    std::fflush(stdout);
+    std::fputs("stars-probe: the module ended the program before the command was done (it called "
+               "exit)\n",
+               stderr);
+    std::_Exit(exit_trouble);
 }
 
 } // namespace
+
+void end_program(int status) {
+    ended_by_the_program = true;
+    std::exit(status);
+}
+
+void watch_for_foreign_exits() {
+    watched_process = process_id();
+    std::atexit(end_not_the_programs);
+}
 
 std::span<const exit_status> exit_statuses() {
     return statuses;

@@ -25,14 +25,25 @@ struct exit_status {
 // Every exit status, in the order the help lists them.
 std::span<const exit_status> exit_statuses();
 
-// Prints "stars-probe: MESSAGE" on standard error and ends the program with
-// exit_trouble.
+// Prints "stars-probe: MESSAGE" on standard error, its control characters
+// escaped (printable_text), and ends the program with exit_trouble.
 [[noreturn]] void fail(const std::string &message);
 
 // The same for a command line that cannot be run as given: an unknown
 // command or option, a missing or extra place, an option's value that is
 // not valid.  Ends the program with exit_usage.
 [[noreturn]] void usage_error(const std::string &message);
+
+// The end of every run, the program's own: exits with `status`.
+[[noreturn]] void end_program(int status);
+
+// From here on an exit() that is not the program's own (end_program's),
+// one that the module or a library it loaded made before the command was
+// done, ends the program as a failure: one line and exit_trouble, never
+// the status that the module gave.  Called once, first thing.  (A module
+// that ends the process otherwise, by _exit or a signal, cannot be stopped
+// here: install calls the module in a process of its own.)
+void watch_for_foreign_exits();
 
 // Every run that writes ends here: standard output flushed and checked.
 // Returns `status`, or exit_trouble after a one-line message on standard

@@ -3,8 +3,6 @@
 
 #include "command_line/help.hpp"
 
-#include <cstdlib>
-
 #include "command_line/exit_status.hpp"
 
 namespace stars_probe {
@@ -63,7 +61,8 @@ void print_program_help(std::FILE *to, command_list commands) {
                  help_purpose.data());
     std::fputs("\n'stars-probe help COMMAND' or 'stars-probe COMMAND --help' tells more of\n"
                "each; 'stars-probe --version' gives the version, and with --module PATH\n"
-               "that of the module at PATH.\n\nexit status:\n",
+               "that of the module at PATH.  -- ends the options: a SOURCE or DIR after it\n"
+               "may start with a dash.\n\nexit status:\n",
                to);
     for (const exit_status &e : exit_statuses()) {
         std::fprintf(to, "  %-4d%s\n", e.status, wrapped(e.meaning, 6, 78).c_str());
@@ -74,7 +73,7 @@ void show_command_help_and_end(const command &c) {
     std::printf("usage: stars-probe %.*s %.*s\n\n%s", static_cast<int>(c.name.size()),
                 c.name.data(), static_cast<int>(c.synopsis.size()), c.synopsis.data(),
                 command_details(c).c_str());
-    std::exit(finished_output());
+    end_program(finished_output());
 }
 
 } // namespace stars_probe

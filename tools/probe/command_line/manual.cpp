@@ -59,10 +59,10 @@ constexpr manual_example examples[] = {
      "stars-probe check ~/sky --max 5\n"},
     {"Sirius and Vega, as JSON lines:", "stars-probe dump ~/sky --format json --sao 151881 --sao "
                                         "67174\n"},
-    {"A chart of the brightest stars, and one of the stars brighter than magnitude 9, made into "
-     "a PNG picture:",
+    {"A chart of the brightest stars, and one of the stars that the eye sees on a dark night "
+     "(brighter than magnitude 6), made into a PNG picture:",
      "stars-probe chart ~/sky -o sky.svg\n"
-     "stars-probe chart ~/sky --limit 9 -o - | rsvg-convert -o sky.png\n"},
+     "stars-probe chart ~/sky --limit 6 -o - | rsvg-convert -o stars.png\n"},
     {"A SYNTHETIC catalogue of 1000 stars, to try a host on:",
      "stars-probe sample /tmp/try --count 1000\n"},
 };
@@ -70,6 +70,10 @@ constexpr manual_example examples[] = {
 constexpr std::string_view notes[] = {
     "Every command ends with its output flushed and checked: output that cannot be written (a "
     "full disk, a closed pipe) gives one line on standard error and exit status 2.",
+    "-- ends the options: a SOURCE or DIR after it may start with a dash.",
+    "A path, or a name that the module gives, is shown with its control characters escaped (\\t, "
+    "\\n, \\r, \\xHH, and \\u00HH for those of UTF-8), so that no file name can move the "
+    "cursor, change the colours or retitle the terminal; every message is one line.",
     "On Linux, stars-probe needs no glibc symbol newer than GLIBC_2.17, as the module does, and "
     "only glibc's own libraries (libc, libm, libdl, libpthread): the C++ runtime and zlib are "
     "linked in, bound to symbol versions that glibc 2.17 has.",
@@ -94,7 +98,13 @@ std::vector<manual_file> manual_files() {
          "it, check reads it."},
         {"DIR", true,
          "While install or sample writes, a temporary file in DIR holds the new catalogue; it is "
-         "renamed to SAO once it is whole and flushed to the disk, and removed on any failure."},
+         "renamed to SAO once it is whole and flushed to the disk, and removed on any failure "
+         "and at any end of the program that can be caught (an exit, and on Linux every signal "
+         "whose default action ends it). Without --force the rename itself refuses to replace an "
+         "SAO that appeared meanwhile, so that of two runs into one directory at once one "
+         "succeeds and the other says why. An install removes the partial files that an earlier "
+         "one left when it was killed, but only the user's own and none that a running one "
+         "writes."},
         {"The module", false, default_module_description() + ": the default of --module."},
         {"share/man/man1/stars-probe.1", true,
          "This page, under the prefix that cmake --install was given."},

@@ -13,12 +13,17 @@ command_options parse_options(const command &c, const std::vector<std::string> &
     command_options o;
     std::vector<std::string> places; // SOURCE and DIR, or DIR
     const std::size_t wanted = c.takes_source ? 2 : 1;
+    bool options_ended = false; // by --: every argument after it is a place
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string &argument = arguments[k];
-        if (is_help(argument)) {
+        if (!options_ended && argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (!options_ended && is_help(argument)) {
             show_command_help_and_end(c);
         }
-        if (argument.empty() || argument[0] != '-' || argument == "-") {
+        if (options_ended || argument.empty() || argument[0] != '-' || argument == "-") {
             if (places.size() == wanted) {
                 usage_error(c.takes_source ? "one source and one directory only: " + argument
                                            : "one directory only: " + argument);

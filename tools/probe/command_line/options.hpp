@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,11 @@ inline constexpr option known_options[] = {
     {"-o", true, [](command_options &o, const std::string &value) { o.output = value; }},
     {"--limit", true,
      [](command_options &o, const std::string &value) {
-         o.limit = parsed<double>(value, "magnitude");
+         double limit = parsed<double>(value, "magnitude");
+         if (std::isnan(limit)) {
+             usage_error("--limit takes a magnitude (inf for all, -inf for none), not " + value);
+         }
+         o.limit = limit;
      }},
     {"--count", true,
      [](command_options &o, const std::string &value) {
@@ -97,7 +102,9 @@ constexpr bool is_help(std::string_view argument) {
 
 // The options of `c` from the arguments after its name, in their order: an
 // option that `c` does not take, a missing value or a bad one ends the
-// program; --help shows the command's help and ends it.
+// program; --help shows the command's help and ends it.  An argument "--"
+// ends the options: every one after it is a place (SOURCE or DIR), even
+// one that starts with a dash.
 command_options parse_options(const command &c, const std::vector<std::string> &arguments);
 
 } // namespace stars_probe

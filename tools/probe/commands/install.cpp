@@ -259,7 +259,8 @@ int install(const command_options &o) {
     print_partial_file_cleanup(o.directory);
     module_header header;
     std::string failure =
-        write_read_and_rename(file, catalogue.bytes, o.module, module, progress, header);
+        write_read_and_rename(file, catalogue.bytes, o.module, module, progress,
+                              o.force ? commit_mode::replace : commit_mode::keep_existing, header);
     if (!failure.empty()) {
         for (const std::string &made : created) {
             remove_empty_directory(made);

@@ -8,6 +8,7 @@
 #include "catalogue_writer.hpp"
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
+#include "platform/printable_text.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {
@@ -47,11 +48,11 @@ int sample(const command_options &o) {
             block.clear();
         }
     }
-    if (!out.commit(why)) {
+    if (!out.commit(o.force ? commit_mode::replace : commit_mode::keep_existing, why)) {
         fail("cannot write " + file + ": " + why + "; nothing was written");
     }
-    std::printf("wrote %s: %zu synthetic records, seed %llu\n", file.c_str(), o.count,
-                static_cast<unsigned long long>(o.seed));
+    std::printf("wrote %s: %zu synthetic records, seed %llu\n", printable_text(file).c_str(),
+                o.count, static_cast<unsigned long long>(o.seed));
     return finished_output();
 }
 
@@ -71,7 +72,8 @@ makes DIR if it is missing.
   --count N       records, 1 to 999999 (default 258997, as many as the
                   real catalogue)
   --seed S        the generator's seed (default 1)
-  --force         replace a file SAO that is already there
+  --force         replace a file SAO that is already there (without it,
+                  one that appears while the sample is written is kept too)
 )",
     {"--count", "--seed", "--force"},
     sample};

@@ -34,9 +34,8 @@ bool known_magnitude(double m) {
 
 void print_header(const star_table &table) {
     const orvane_stars_table &header = table.header();
-    std::printf("result: %d\ncount: %d\nname: \"%.*s\"\nepoch: %s%s\n", table.result(),
-                header.count, static_cast<int>(strnlen(header.name, sizeof header.name)),
-                header.name, exact(header.epoch).c_str(),
+    std::printf("result: %d\ncount: %d\nname: \"%s\"\nepoch: %s%s\n", table.result(), header.count,
+                table.name().c_str(), exact(header.epoch).c_str(),
                 header.epoch == ORVANE_STARS_EPOCH_J2000 ? " (J2000.0)" : "");
 }
 

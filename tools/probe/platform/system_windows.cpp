@@ -9,10 +9,16 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/unique_letters.hpp"
 
 namespace stars_probe {
 
@@ -71,7 +77,11 @@ std::string program_directory() {
         return "";
     }
     std::string path(self, length);
-    return path.substr(0, path.find_last_of("\\/"));
+    std::string::size_type cut = path.find_last_of("\\/");
+    // A drive's root keeps its separator: C:\, not C:, which names the
+    // current directory of drive C.
+    bool root = cut == 2 && path[1] == ':';
+    return path.substr(0, root ? cut + 1 : cut);
 }
 
 void use_binary_standard_streams() {
@@ -82,6 +92,187 @@ void use_binary_standard_streams() {
 
 bool standard_error_is_terminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+// Windows raises no signal for a closed pipe: the write fails.
+void fail_writes_to_a_closed_output() {}
+
+bool standard_output_writable(std::string &why) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        why = errno != 0 ? std::strerror(errno) : "a write failed";
+        return false;
+    }
+    return true;
+}
+
+std::size_t allocated_size(void *block) {
+    return _msize(block);
+}
+
+bool regular_file_size(const std::string &path, std::uint64_t &size) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+std::uint64_t process_id() {
+    return GetCurrentProcessId();
+}
+
+// No fork: the work runs here, and what it ends, it ends.
+separate_run run_separately(const std::function<std::string()> &work) {
+    separate_run run;
+    run.answer = work();
+    run.returned = true;
+    return run;
+}
+
+bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
+    return read_start_of_regular_file(path, std::string::npos, bytes, why);
+}
+
+bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
+                                std::string &why) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = last_system_error();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        why = "not a regular file";
+        return false;
+    }
+    char buffer[1 << 16];
+    while (bytes.size() < size) {
+        DWORD n = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, size - bytes.size()));
+        if (!ReadFile(file, buffer, chunk, &n, nullptr)) {
+            why = last_system_error();
+            CloseHandle(file);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    CloseHandle(file);
+    return true;
+}
+
+namespace {
+
+// A name that Windows gives to a device in every directory (NUL, CON,
+// COM1, ..., with any extension), or a path in the device namespace
+// (\\.\pipe\NAME): written to as it is.
+bool names_a_device(const std::string &path) {
+    if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) {
+        return true;
+    }
+    std::string::size_type cut = path.find_last_of("\\/:");
+    std::string name = path.substr(cut == std::string::npos ? 0 : cut + 1);
+    name = name.substr(0, name.find('.'));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+        name == "CONOUT$") {
+        return true;
+    }
+    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+} // namespace
+
+file_status status_of(const std::string &path) {
+    file_status facts;
+    if (names_a_device(path)) {
+        facts.kind = file_kind::other;
+        return facts;
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return facts;
+    }
+    facts.kind =
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::directory : file_kind::regular;
+    // No access asked: only the file's identity is read.
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file != INVALID_HANDLE_VALUE) {
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            facts.kind = file_kind::other;
+        } else if (GetFileInformationByHandle(file, &information)) {
+            facts.identity = {information.dwVolumeSerialNumber,
+                              (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                  information.nFileIndexLow};
+        }
+        CloseHandle(file);
+    }
+    return facts;
+}
+
+bool followed_path(const std::string &path, std::string &followed, std::string &) {
+    followed = path;
+    return true;
+}
+
+stream_file::~stream_file() {
+    if (handle_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(handle_));
+    }
+}
+
+bool stream_file::open(const std::string &path, std::string &why) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = last_system_error();
+        return false;
+    }
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        CloseHandle(file);
+        why = "it changed while it was looked at";
+        return false;
+    }
+    handle_ = file;
+    return true;
+}
+
+bool stream_file::write(const char *data, std::size_t size, std::string &why) {
+    while (size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &written, nullptr) ||
+            written == 0) {
+            why = last_system_error();
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool stream_file::close(std::string &why) {
+    HANDLE file = static_cast<HANDLE>(handle_);
+    handle_ = nullptr;
+    if (!CloseHandle(file)) {
+        why = last_system_error();
+        return false;
+    }
+    return true;
 }
 
 byte_source::~byte_source() {
@@ -168,6 +359,16 @@ BOOL WINAPI remove_pending_temporary(DWORD) {
     return FALSE;
 }
 
+// The same for an exit() before the file is committed: from the module,
+// or from a failure of the program's own that ends it at once.
+extern "C" void remove_pending_temporary_at_exit() {
+    if (pending_temporary[0] != '\0') {
+        CloseHandle(pending_handle);
+        DeleteFileA(pending_temporary);
+        pending_temporary[0] = '\0';
+    }
+}
+
 } // namespace
 
 replacement_file::~replacement_file() {
@@ -191,26 +392,10 @@ void replacement_file::discard() noexcept {
 
 namespace {
 
-// Six letters and digits that no other run is likely to pick at the same
-// moment.
-std::string unique_letters() {
-    static std::uint64_t counter = 0;
+std::string letters() {
     LARGE_INTEGER ticks;
     QueryPerformanceCounter(&ticks);
-    std::uint64_t x = static_cast<std::uint64_t>(ticks.QuadPart) ^
-                      (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
-                      (++counter * 0x9E3779B97F4A7C15u);
-    // splitmix64's finaliser
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    x ^= x >> 31;
-    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string letters;
-    for (int k = 0; k < 6; ++k) {
-        letters.push_back(alphabet[x % 62]);
-        x /= 62;
-    }
-    return letters;
+    return unique_letters(static_cast<std::uint64_t>(ticks.QuadPart), GetCurrentProcessId());
 }
 
 } // namespace
@@ -225,7 +410,7 @@ bool replacement_file::create(const std::string &target, std::string &why) {
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string path;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        path = directory + "." + name + ".partial." + unique_letters() + "." + name;
+        path = directory + "." + name + ".partial." + letters() + "." + name;
         // Readable by others while it is held (the module reads it before
         // it is renamed); not to be deleted by them.
         file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -242,6 +427,10 @@ bool replacement_file::create(const std::string &target, std::string &why) {
     temporary_ = path;
     handle_ = file;
     if (temporary_.size() < sizeof pending_temporary) {
+        static bool exit_guarded = false;
+        if (!exit_guarded) {
+            exit_guarded = std::atexit(remove_pending_temporary_at_exit) == 0;
+        }
         pending_handle = file;
         std::memcpy(pending_temporary, path.c_str(), temporary_.size() + 1);
         SetConsoleCtrlHandler(remove_pending_temporary, TRUE);
@@ -276,7 +465,7 @@ bool replacement_file::flush(std::string &why) {
     return true;
 }
 
-bool replacement_file::commit(std::string &why) {
+bool replacement_file::commit(commit_mode mode, std::string &why) {
     if (!flushed_ && !flush(why)) {
         return false;
     }
@@ -284,9 +473,18 @@ bool replacement_file::commit(std::string &why) {
     pending_temporary[0] = '\0';
     CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
-    if (!MoveFileExA(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        why = last_system_error();
+    // Without MOVEFILE_REPLACE_EXISTING the move itself fails where a file
+    // of the target's name is.
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (mode == commit_mode::replace) {
+        flags |= MOVEFILE_REPLACE_EXISTING;
+    }
+    if (!MoveFileExA(temporary_.c_str(), target_.c_str(), flags)) {
+        DWORD error = GetLastError();
+        why = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                  ? "it appeared while this file was written (another install or sample?), and "
+                    "is not replaced without --force"
+                  : last_system_error();
         discard();
         return false;
     }

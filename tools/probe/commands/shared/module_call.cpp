@@ -4,14 +4,19 @@
 
 #include "commands/shared/module_call.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "catalogue/check.hpp"
 #include "catalogue/file_check.hpp"
 #include "command_line/exit_status.hpp"
 #include "commands/shared/catalogue_place.hpp"
+#include "platform/module_location.hpp"
 #include "platform/system.hpp"
+#include "sao_layout.hpp"
 
 namespace stars_probe {
 
@@ -42,16 +47,40 @@ std::string unreadable_catalogue(const std::string &directory) {
            " tells more";
 }
 
+// The most stars that a module can truthfully give for `file`: its whole
+// records, as the file is now.
+std::size_t records_held(const std::string &file) {
+    std::uint64_t size = 0;
+    if (!regular_file_size(file, size)) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(
+        size / stars_sao::record_length, std::numeric_limits<std::size_t>::max()));
+}
+
 } // namespace
+
+std::string module_load_failure(const std::string &path, const std::string &error) {
+    if (path != default_module_path() || path_exists(path)) {
+        return error;
+    }
+    return error + "; it is not there, where stars-probe looks for its module (" +
+           default_module_description() + "): --module PATH names the module";
+}
 
 called_module::called_module(const command_options &o) {
     require_directory(o.directory);
     std::string error;
     if (!module.load(o.module, error)) {
-        fail(error);
+        fail(module_load_failure(o.module, error));
     }
-    table.emplace(module.entry_point(), o.directory);
+    const std::string file = catalogue_in(o.directory);
+    table.emplace(module.entry_point(), o.directory, records_held(file));
     std::fflush(stdout); // the module's own message, if any, comes first
+    if (!table->fault().empty()) {
+        fail("the module " + o.module + " gave an answer for " + file +
+             " that cannot be used: " + table->fault());
+    }
     if (!table->read()) {
         fail(unreadable_catalogue(o.directory));
     }
