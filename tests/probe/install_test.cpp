@@ -644,10 +644,12 @@ TEST_F(StarsProbeInstall, ShowsAPercentageThroughTheWriteAndTheFlush) {
 // Every signal whose default action ends a program (each tried, not
 // listed), sent from outside while the new file is there (the install
 // held in its module's call): no partial file outlives the install, the
-// SAO that was there is whole, and the install ends by that signal, as it
-// would have.  SIGPIPE and SIGXFSZ, which stars-probe takes as a write
-// that fails instead, end nothing: the install goes on and puts its file
-// in place.
+// SAO that was there is whole, and the install ends as stars-probe ends
+// by that signal where it writes no file (summary, held in its module's
+// call alike): by the signal itself, or as a sanitizer that has taken a
+// fault's signal ends it.  SIGPIPE and SIGXFSZ, which stars-probe takes
+// as a write that fails instead, end nothing: the install goes on and
+// puts its file in place.
 TEST_F(StarsProbeInstall, NoSignalLeavesAPartialFile) {
 #if defined(_WIN32)
     GTEST_SKIP() << "needs POSIX signals";
@@ -657,6 +659,7 @@ TEST_F(StarsProbeInstall, NoSignalLeavesAPartialFile) {
     std::string source = download(plain);
     for (int number : ending) {
         std::string old = existing_sao();
+<<<<<<< HEAD
         probe_test::held_module_call held(scratch.path());
         piped_probe run(
             {"install", "--partial", source, sky().string(), "--force", "--module", LYING_MODULE},
@@ -664,19 +667,32 @@ TEST_F(StarsProbeInstall, NoSignalLeavesAPartialFile) {
         ASSERT_GE(run.child, 0);
         ASSERT_TRUE(held.reached()) << "signal " << number;
         kill(run.child, number);
+=======
+>>>>>>> hostile
         bool taken_as_a_failed_write = number == SIGPIPE || number == SIGXFSZ;
-        if (taken_as_a_failed_write) {
-            held.release();
-        }
-        int status = run.wait();
-        run.end_input();
+        auto held_run_ends = [&](const std::vector<std::string> &arguments) {
+            probe_test::held_module_call held(scratch.path());
+            piped_probe run(arguments, STDERR_FILENO);
+            EXPECT_TRUE(held.reached()) << arguments[0] << ", signal " << number;
+            kill(run.child, number);
+            if (taken_as_a_failed_write) {
+                held.release();
+            }
+            int status = run.wait();
+            run.end_input();
+            return status;
+        };
+        int as_it_would_have = held_run_ends({"summary", sky().string(), "--module", LYING_MODULE});
+        int status =
+            held_run_ends({"install", source, sky().string(), "--force", "--module", LYING_MODULE});
         if (taken_as_a_failed_write) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 << "signal " << number << ": " << status;
             EXPECT_EQ(file_bytes(sky() / "SAO"), plain) << "signal " << number;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number)
-                << "signal " << number << ": wait status " << status;
+            EXPECT_EQ(status, as_it_would_have) << "signal " << number;
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "signal " << number << " did not end it";
             EXPECT_EQ(file_bytes(sky() / "SAO"), old) << "signal " << number;
         }
         EXPECT_EQ(names_in(sky()), only_sao) << "signal " << number;

@@ -151,7 +151,10 @@ TEST_F(ModuleAnswer, AModuleThatEndsTheProcessMakesNoCommandSucceed) {
             probe({"install", "--partial", source, sky().string(), "--module", LYING_MODULE});
         EXPECT_EQ(run.exit_status, 2) << c.answer;
         EXPECT_THAT(run.err, HasSubstr(c.ending)) << c.answer << "\n" << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        // One line of stars-probe's own; qemu-user says on its own line that
+        // the child it ran was aborted.
+        const std::string own = probe_test::without_emulator_lines(run.err);
+        EXPECT_EQ(std::count(own.begin(), own.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out.find("installed"), std::string::npos) << c.answer;
         EXPECT_FALSE(fs::exists(sky() / "SAO")) << c.answer;
         EXPECT_EQ(fs::exists(sky()) ? names_in(sky()) : std::vector<std::string>{},

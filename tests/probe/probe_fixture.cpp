@@ -164,6 +164,17 @@ bool help_names_option(const std::string &command, const std::string &option) {
     return false;
 }
 
+std::string without_emulator_lines(const std::string &err) {
+    std::istringstream lines(err);
+    std::string own;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("qemu: ", 0) != 0) {
+            own += line + '\n';
+        }
+    }
+    return own;
+}
+
 std::string module_option() {
     return sao_test::built_module_path();
 }

@@ -64,6 +64,10 @@ std::vector<std::string> listed_commands();
 // Whether `command`'s help names `option` among the options it takes.
 bool help_names_option(const std::string &command, const std::string &option);
 
+// `err` without the lines that the emulator of a cross build writes of its
+// own ("qemu: ..."), which the program did not write.
+std::string without_emulator_lines(const std::string &err);
+
 // The module of this build, for --module.
 std::string module_option();
 

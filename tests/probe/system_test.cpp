@@ -243,7 +243,9 @@ TEST_F(ReplacementFile, OnlyAbandonedPartialFilesAreRemoved) {
 
 // Every signal whose default action ends the program and that a program
 // may catch (found by trying each one, not from a list), raised while the
-// file is written: the program ends by that signal as it would have, and
+// file is written: the program ends as the same program ends by that
+// signal when it writes no file (by the signal itself, or where a
+// sanitizer has taken a fault's signal, as the sanitizer ends it), and
 // neither the temporary file nor a changed target is left.  A file-size
 // limit's signal alone is ignored, so that the write fails instead.
 TEST_F(ReplacementFile, NoSignalThatEndsTheProgramLeavesTheTemporaryFile) {
@@ -251,21 +253,26 @@ TEST_F(ReplacementFile, NoSignalThatEndsTheProgramLeavesTheTemporaryFile) {
     const std::vector<int> ending = sao_test::signals_that_end_a_program();
     ASSERT_GE(ending.size(), 20u) << "the signals of POSIX and the real-time ones";
     for (int number : ending) {
-        int status = in_child(SIG_DFL, [&] {
-            sao_test::no_core_dumps();
-            replacement_file file;
-            std::string why;
-            if (!file.create(target(), why) || !file.write("new", 3, why)) {
-                return 3;
-            }
-            ::raise(number);
-            return 4;
-        });
+        auto raised = [&](bool writing) {
+            return in_child(SIG_DFL, [&] {
+                sao_test::no_core_dumps();
+                replacement_file file;
+                std::string why;
+                if (writing && (!file.create(target(), why) || !file.write("new", 3, why))) {
+                    return 3;
+                }
+                ::raise(number);
+                return 4;
+            });
+        };
+        int as_it_would_have = raised(false);
+        int status = raised(true);
         if (number == SIGXFSZ) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number)
-                << "signal " << number << ": wait status " << status;
+            EXPECT_EQ(status, as_it_would_have) << "signal " << number;
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 4)
+                << "signal " << number << " did not end it";
         }
         EXPECT_EQ(file_bytes(target()), "old") << "signal " << number;
         EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"SAO"}) << "signal " << number;

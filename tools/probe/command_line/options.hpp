@@ -7,6 +7,7 @@
 #include <charconv>
 #include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,16 +84,19 @@ constexpr const option *find_option(std::string_view name) {
     return nullptr;
 }
 
+// Whether `name` is one of known_options: by its name, not by
+// find_option's pointer, which GCC cannot compare with null in a constant
+// expression where UBSan checks pointers (the sanitizer builds).
+constexpr bool is_known_option(std::string_view name) {
+    return std::any_of(std::begin(known_options), std::end(known_options),
+                       [&](const option &candidate) { return candidate.name == name; });
+}
+
 // Whether every option that `c` names is one of known_options: each
 // command's file asserts it of its entry when it is compiled.
 constexpr bool takes_known_options(const command &c) {
-    // Names compared, not the addresses find_option gives: those are no
-    // constant under the sanitizers' instrumentation.
-    return std::all_of(c.options.begin(), c.options.end(), [](const char *name) {
-        return name == nullptr ||
-               std::any_of(std::begin(known_options), std::end(known_options),
-                           [&](const option &known) { return known.name == name; });
-    });
+    return std::all_of(c.options.begin(), c.options.end(),
+                       [](const char *name) { return name == nullptr || is_known_option(name); });
 }
 
 // --help and its short form.
