@@ -659,16 +659,6 @@ TEST_F(StarsProbeInstall, NoSignalLeavesAPartialFile) {
     std::string source = download(plain);
     for (int number : ending) {
         std::string old = existing_sao();
-<<<<<<< HEAD
-        probe_test::held_module_call held(scratch.path());
-        piped_probe run(
-            {"install", "--partial", source, sky().string(), "--force", "--module", LYING_MODULE},
-            STDERR_FILENO);
-        ASSERT_GE(run.child, 0);
-        ASSERT_TRUE(held.reached()) << "signal " << number;
-        kill(run.child, number);
-=======
->>>>>>> hostile
         bool taken_as_a_failed_write = number == SIGPIPE || number == SIGXFSZ;
         auto held_run_ends = [&](const std::vector<std::string> &arguments) {
             probe_test::held_module_call held(scratch.path());
@@ -683,8 +673,8 @@ TEST_F(StarsProbeInstall, NoSignalLeavesAPartialFile) {
             return status;
         };
         int as_it_would_have = held_run_ends({"summary", sky().string(), "--module", LYING_MODULE});
-        int status =
-            held_run_ends({"install", source, sky().string(), "--force", "--module", LYING_MODULE});
+        int status = held_run_ends(
+            {"install", "--partial", source, sky().string(), "--force", "--module", LYING_MODULE});
         if (taken_as_a_failed_write) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 << "signal " << number << ": " << status;
