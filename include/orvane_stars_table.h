@@ -143,11 +143,23 @@ typedef struct orvane_stars_table {
  * set after an empty catalogue.
  *
  * On failure it returns 0, leaves every byte of *table as it was, keeps no
- * memory and no open file, and writes one line to standard output (in the
- * stream's orientation, so a host that writes with wprintf sees it too),
- * flushed before the call returns; a pipe whose reader has gone raises no
- * SIGPIPE in the host, and the calling thread's signal mask and pending
- * signals are as they were:
+ * memory and no open file, and writes one line to standard output, after
+ * whatever the host had left in stdout's buffer and before the call
+ * returns.  It comes in the stream's own width: a host that writes with
+ * wprintf, or on Windows has set stdout's descriptor to _O_U16TEXT,
+ * _O_WTEXT or _O_U8TEXT, gets it as the C library writes wide characters
+ * there; a binary-mode descriptor gets its bytes, the line feed bare.
+ * Stdout is otherwise as the host had it: no byte of the host's is thrown
+ * away (what cannot be written stays in stdout's buffer, in order), and
+ * its error and end-of-file indicators and its orientation are unchanged.
+ * On POSIX, where stdout takes nothing at once (a non-blocking descriptor
+ * whose pipe is full), the line stays in stdout's buffer after the host's
+ * bytes, for the host's next flush, if the buffer has been written through
+ * before and has room for it (a wide-oriented stream always keeps it);
+ * otherwise, and wherever a write fails for good (a pipe whose reader has
+ * gone, a full disk), the line is dropped.  No SIGPIPE reaches the host,
+ * and the calling thread's signal mask and the pending signals, the
+ * thread's and the process's, are exactly as they were:
  *   "SAO open Error"    no regular file of that name (missing, a directory,
  *                       a device, a FIFO or a socket, none of which is
  *                       ever opened), it cannot be opened, or an argument
