@@ -161,9 +161,9 @@ typedef struct orvane_stars_table {
  * and the calling thread's signal mask and the pending signals, the
  * thread's and the process's, are exactly as they were:
  *   "SAO open Error"    no regular file of that name (missing, a directory,
- *                       a device, a FIFO or a socket, none of which is
- *                       ever opened), it cannot be opened, or an argument
- *                       is NULL;
+ *                       a device, a FIFO, a socket or a pipe, which are
+ *                       not opened: see below), it cannot be opened, or
+ *                       an argument is NULL;
  *   "SAO format Error"  the file is not the catalogue in either layout: a
  *                       record that does not end in its line end (a byte
  *                       lost or added, a CR LF copy with one bare line
@@ -175,6 +175,28 @@ typedef struct orvane_stars_table {
  *                       opened: no table with stars from bytes that were
  *                       not read;
  *   "SAO memory Error"  memory for the call cannot be allocated.
+ *
+ * What is opened: only a regular file, and only for reading.  On Linux the
+ * name is first resolved without opening what it names (O_PATH, symbolic
+ * links followed), so that no device's open runs and a FIFO sees no
+ * reader; a regular file is then opened as that same file, through
+ * /proc/thread-self/fd, whatever has its name by then.  Where /proc is not
+ * mounted it is opened again by its name, without blocking and without
+ * becoming a controlling terminal, and refused unless it is the file
+ * looked at: a name swapped for a FIFO or a device in between is then
+ * opened (and closed) before it is refused.  On Windows these names are
+ * refused before any open: the device namespace (\\.\...); names under
+ * \\?\ or \??\ other than a drive's (X:\...), a share's (UNC\...) or a
+ * volume's (Volume{...}\...); the pipe and mailslot shares
+ * (\\server\pipe\...); and names that the system itself resolves to a
+ * device (NUL, CON, COM1 and the rest, with an extension too where that
+ * Windows takes them so).  A symbolic link in the name's last place is
+ * opened itself, and its target looked at in the same way before it is
+ * followed.  Not looked at before the open: a link or a mapped drive in a
+ * directory of the path, which the system follows as it opens the name;
+ * a pipe reached so is opened and refused, its server told no more of the
+ * caller than that someone connected (anonymous impersonation: it can
+ * never act as the host).
  *
  * Floating point: the stars are the same bits whatever floating-point
  * environment the calling thread has (rounding direction, flush-to-zero,

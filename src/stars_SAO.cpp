@@ -157,6 +157,7 @@ orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
         report(out_of_memory ? memory_error : open_error);
         return 0;
     case stars_sao::open_result::length_unknown: report(read_error); return 0;
+    case stars_sao::open_result::out_of_memory: report(memory_error); return 0;
     }
 
     std::size_t stride = record_length;
