@@ -174,7 +174,15 @@ typedef struct orvane_stars_table {
  *                       or it ended before the length it had when it was
  *                       opened: no table with stars from bytes that were
  *                       not read;
- *   "SAO memory Error"  memory for the call cannot be allocated.
+ *   "SAO memory Error"  memory for the call cannot be allocated.  When it
+ *                       is the table that cannot be had (a 32-bit build,
+ *                       a host short of memory), every record's line end
+ *                       is looked at first, so that a file that is not
+ *                       the catalogue (a sparse file of 4 GB with its
+ *                       first and last records in place) is the format
+ *                       or read error that the builds which can have the
+ *                       table give; a file of more than 2^31 - 1 records
+ *                       is the memory error on every build.
  *
  * What is opened: only a regular file, and only for reading.  On Linux the
  * name is first resolved without opening what it names (O_PATH, symbolic

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 #if defined(_WIN32)
@@ -391,21 +393,104 @@ TEST_F(ModuleCall, ReadsTheWholeRecordsOnlyOfAFileWithoutALineFeedAfterThem) {
     }
 }
 
-// A sparse file of more than 4 GiB that holds six records and then nothing
-// (a copy whose blocks never arrived) is refused, not read as 21 million
-// stars: its last record has no line end.
+// Sparse files of more than 4 GiB, whose blocks never arrived: one that
+// holds six records and then nothing is refused before any table is made,
+// since its last record has no line end; ones with their first and last
+// records in place are refused for the second, which has none either.
+// Every build gives the same answer, the 32-bit ones too, which cannot
+// have the table of 21 million stars: the records are looked at before a
+// table that cannot be allocated is given up.
 TEST_F(ModuleCall, RefusesALongSparseFileThatHoldsAFewRecords) {
-    sao_writer::write_catalogue(scratch.catalogue(), synthetic_records(6, 12));
-    std::error_code error;
-    fs::resize_file(scratch.catalogue(), (std::uint64_t{1} << 32) + 300'000'000, error);
-    if (error) {
-        GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
+    const std::string record = sao_writer::catalogue_bytes(synthetic_records(1, 12));
+    const std::string crlf_record = sao_test::crlf_copy(record);
+    const std::uint64_t length = (std::uint64_t{1} << 32) + 300'000'000;
+    struct case_ {
+        const char *what;
+        std::string first; // the bytes at the start
+        std::string last;  // the bytes of the last whole record, or none
+        std::uint64_t stride;
+    } cases[] = {
+        {"six records and then nothing", sao_writer::catalogue_bytes(synthetic_records(6, 12)), "",
+         205},
+        {"its first and last records in place", record, record, 205},
+        {"a CR LF copy, its first and last records in place", crlf_record, crlf_record, 206},
+    };
+    for (const case_ &c : cases) {
+        sao_writer::write_file(scratch.catalogue(), c.first);
+        std::error_code error;
+        fs::resize_file(scratch.catalogue(), length, error);
+        if (error) {
+            GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
+        }
+        if (!c.last.empty()) {
+            std::fstream file(scratch.catalogue(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>((length / c.stride - 1) * c.stride));
+            ASSERT_TRUE(file.write(c.last.data(), static_cast<std::streamsize>(c.last.size())))
+                << c.what;
+        }
+        host_header header = patterned_header();
+        sao_host::call_outcome outcome =
+            sao_test::call_module(&header.table, scratch.prefix().c_str());
+        EXPECT_EQ(outcome.result, 0) << c.what;
+        EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
+        EXPECT_TRUE(sao_test::untouched(header)) << c.what;
     }
-    host_header header = patterned_header();
-    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.output, "SAO format Error\n");
-    EXPECT_TRUE(sao_test::untouched(header));
+}
+
+// errno, and on Windows the thread's last-error value, are what the host
+// left in them after every call, whether it succeeds or fails and however
+// it fails: the failing open's ENOENT (ERROR_FILE_NOT_FOUND) is not left
+// behind.
+TEST_F(ModuleCall, LeavesErrnoAndTheLastErrorAsTheHostHadThem) {
+    fs::create_directory(scratch.path() / "as_directory");
+    fs::create_directory(scratch.path() / "as_directory" / "SAO");
+    fs::create_directory(scratch.path() / "empty");
+    sao_writer::write_file(scratch.path() / "empty" / "SAO", "");
+    fs::create_directory(scratch.path() / "not_a_catalogue");
+    sao_writer::write_file(scratch.path() / "not_a_catalogue" / "SAO", sao_test::html_error_page());
+    sao_writer::write_catalogue(scratch.catalogue(), synthetic_records(40, 3));
+    const std::string prefix = scratch.prefix();
+    struct case_ {
+        const char *what;
+        std::string directory;
+        bool null_table;
+        const char *output;
+    } cases[] = {
+        {"a catalogue", prefix, false, ""},
+        {"the empty catalogue", prefix + "empty/", false, ""},
+        {"no such file", prefix + "missing/", false, "SAO open Error\n"},
+        {"a directory named SAO", prefix + "as_directory/", false, "SAO open Error\n"},
+        {"not the catalogue", prefix + "not_a_catalogue/", false, "SAO format Error\n"},
+        {"no table", prefix, true, "SAO open Error\n"},
+    };
+    orvane_stars_table_read_fn read = sao_test::stars_table_read();
+    for (const case_ &c : cases) {
+        host_header header = patterned_header();
+        int errno_after = 0;
+#if defined(_WIN32)
+        DWORD last_error_after = 0;
+#endif
+        sao_host::call_outcome outcome = sao_host::call_capturing_output([&] {
+            errno = EDOM;
+#if defined(_WIN32)
+            SetLastError(ERROR_INVALID_FUNCTION);
+#endif
+            std::int32_t result = read(c.null_table ? nullptr : &header.table, c.directory.c_str());
+            errno_after = errno;
+#if defined(_WIN32)
+            last_error_after = GetLastError();
+#endif
+            return result;
+        });
+        EXPECT_EQ(errno_after, EDOM) << c.what;
+#if defined(_WIN32)
+        EXPECT_EQ(last_error_after, static_cast<DWORD>(ERROR_INVALID_FUNCTION)) << c.what;
+#endif
+        EXPECT_EQ(outcome.output, c.output) << c.what;
+        if (std::string(c.output).empty()) {
+            std::free(header.table.stars); // the table of a call that succeeded
+        }
+    }
 }
 
 } // namespace
