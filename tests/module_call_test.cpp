@@ -43,6 +43,16 @@ protected:
     sao_scratch::scratch_directory scratch;
 };
 
+// The call on the catalogue in `directory` fails, saying `line`, and leaves
+// the host's header as it was.
+void expect_refused(const std::string &directory, const char *line, const std::string &what) {
+    host_header header = patterned_header();
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, directory.c_str());
+    EXPECT_EQ(outcome.result, 0) << what;
+    EXPECT_EQ(outcome.output, line) << what;
+    EXPECT_TRUE(sao_test::untouched(header)) << what;
+}
+
 // A realistic file, damaged records and a partial record at the end
 // included, comes back as the plain reading gives it, with the records 80
 // bytes apart and nothing on standard output.
@@ -354,12 +364,7 @@ TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
     }
     for (const sao_test::named_file &c : cases) {
         sao_writer::write_file(scratch.catalogue(), c.bytes);
-        host_header header = patterned_header();
-        sao_host::call_outcome outcome =
-            sao_test::call_module(&header.table, scratch.prefix().c_str());
-        EXPECT_EQ(outcome.result, 0) << c.what;
-        EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
-        EXPECT_TRUE(sao_test::untouched(header)) << c.what;
+        expect_refused(scratch.prefix(), "SAO format Error\n", c.what);
     }
 }
 
@@ -393,47 +398,41 @@ TEST_F(ModuleCall, ReadsTheWholeRecordsOnlyOfAFileWithoutALineFeedAfterThem) {
     }
 }
 
-// Sparse files of more than 4 GiB, whose blocks never arrived: one that
-// holds six records and then nothing is refused before any table is made,
-// since its last record has no line end; ones with their first and last
-// records in place are refused for the second, which has none either.
-// Every build gives the same answer, the 32-bit ones too, which cannot
-// have the table of 21 million stars: the records are looked at before a
-// table that cannot be allocated is given up.
+// A sparse file of more than 4 GiB that holds six records and then nothing
+// (a copy whose blocks never arrived) is refused, not read as 21 million
+// stars: its last record has no line end.
 TEST_F(ModuleCall, RefusesALongSparseFileThatHoldsAFewRecords) {
+    sao_writer::write_catalogue(scratch.catalogue(), synthetic_records(6, 12));
+    std::error_code error;
+    fs::resize_file(scratch.catalogue(), (std::uint64_t{1} << 32) + 300'000'000, error);
+    if (error) {
+        GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
+    }
+    expect_refused(scratch.prefix(), "SAO format Error\n", "six records and then nothing");
+}
+
+// Sparse files of more than 4 GiB with their first and last records in
+// place are refused for the second record, which has no line end, by every
+// build: the 64-bit ones find it as they decode, the 32-bit ones, which
+// cannot have the table of 21 million stars, look at the records before
+// they give the table up.  (Not under valgrind, whose own memory leaves no
+// room for the 64-bit builds' table of 1.7 GB on i386.)
+TEST_F(ModuleCall, RefusesALongSparseFileWithItsFirstAndLastRecordsOnEveryBuild) {
     const std::string record = sao_writer::catalogue_bytes(synthetic_records(1, 12));
-    const std::string crlf_record = sao_test::crlf_copy(record);
     const std::uint64_t length = (std::uint64_t{1} << 32) + 300'000'000;
-    struct case_ {
-        const char *what;
-        std::string first; // the bytes at the start
-        std::string last;  // the bytes of the last whole record, or none
-        std::uint64_t stride;
-    } cases[] = {
-        {"six records and then nothing", sao_writer::catalogue_bytes(synthetic_records(6, 12)), "",
-         205},
-        {"its first and last records in place", record, record, 205},
-        {"a CR LF copy, its first and last records in place", crlf_record, crlf_record, 206},
-    };
-    for (const case_ &c : cases) {
-        sao_writer::write_file(scratch.catalogue(), c.first);
+    for (const std::string &last : {record, sao_test::crlf_copy(record)}) {
+        const char *what = last.size() == 205 ? "the catalogue's layout" : "a CR LF copy";
+        sao_writer::write_file(scratch.catalogue(), last);
         std::error_code error;
         fs::resize_file(scratch.catalogue(), length, error);
         if (error) {
             GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
         }
-        if (!c.last.empty()) {
-            std::fstream file(scratch.catalogue(), std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(static_cast<std::streamoff>((length / c.stride - 1) * c.stride));
-            ASSERT_TRUE(file.write(c.last.data(), static_cast<std::streamsize>(c.last.size())))
-                << c.what;
-        }
-        host_header header = patterned_header();
-        sao_host::call_outcome outcome =
-            sao_test::call_module(&header.table, scratch.prefix().c_str());
-        EXPECT_EQ(outcome.result, 0) << c.what;
-        EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
-        EXPECT_TRUE(sao_test::untouched(header)) << c.what;
+        std::fstream file(scratch.catalogue(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>((length / last.size() - 1) * last.size()));
+        ASSERT_TRUE(file.write(last.data(), static_cast<std::streamsize>(last.size()))) << what;
+        file.close();
+        expect_refused(scratch.prefix(), "SAO format Error\n", what);
     }
 }
 

@@ -136,6 +136,23 @@ TEST_F(ModuleEnvironment, ReportsOnAWideOrientedStandardOutput) {
 #endif
 }
 
+#if !defined(_WIN32)
+// Whether `watch`, an inotify watch for IN_OPEN, has reported an open since
+// it was last asked.
+bool reported_an_open(int watch) {
+    alignas(inotify_event) char events[4096];
+    return read(watch, events, sizeof events) > 0;
+}
+
+// The watch on `fifo` works: an open of the test's own is reported.
+void expect_an_own_open_reported(int watch, const fs::path &fifo) {
+    int own = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(own, 0);
+    close(own);
+    EXPECT_TRUE(reported_an_open(watch)) << "the kernel reported no open at all";
+}
+#endif
+
 // SAO a symbolic link to something that is not a regular file, whose
 // opening would be seen (opening /dev/ptmx makes a terminal pair; opening a
 // serial port resets the line): the call looks at the name and never opens
@@ -158,13 +175,8 @@ TEST_F(ModuleEnvironment, NeverOpensWhatIsNotARegularFile) {
     EXPECT_EQ(outcome.output, "SAO open Error\n");
     EXPECT_TRUE(sao_test::untouched(header));
 
-    // The watch itself works: an open of the test's own is reported.
-    alignas(inotify_event) char events[4096];
-    EXPECT_LT(read(watch, events, sizeof events), 0) << "the call opened " << fifo;
-    int own = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(own, 0);
-    close(own);
-    EXPECT_GT(read(watch, events, sizeof events), 0) << "the kernel reported no open at all";
+    EXPECT_FALSE(reported_an_open(watch)) << "the call opened " << fifo;
+    expect_an_own_open_reported(watch, fifo);
     close(watch);
 #endif
 }
@@ -223,12 +235,8 @@ TEST_F(ModuleEnvironment, NeverOpensAFifoSwappedInForTheCatalogue) {
     });
     EXPECT_EQ(outcome, "read, refused, 0 other outcomes");
 
-    alignas(inotify_event) char events[4096];
-    EXPECT_LT(read(watch, events, sizeof events), 0) << "a call opened " << fifo;
-    int own = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(own, 0);
-    close(own);
-    EXPECT_GT(read(watch, events, sizeof events), 0) << "the kernel reported no open at all";
+    EXPECT_FALSE(reported_an_open(watch)) << "a call opened " << fifo;
+    expect_an_own_open_reported(watch, fifo);
     close(watch);
 #endif
 }
