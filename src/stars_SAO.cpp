@@ -114,13 +114,13 @@ file_verdict whole_records(stars_sao::catalogue_file &file, std::size_t &stride)
 }
 
 // For a table that cannot be allocated: whether every record ends where
-// the layout puts its line end, as the decoding would have found, read a
-// block at a time.  The answer for a file whose table a build cannot have
-// (a 32-bit one, or one short of memory) is then the one that a build that
-// has it gives, unless the file is the catalogue: a sparse file of 4 GB
-// with its first and last records in place is not the catalogue on any
-// build.  `records` when they all end in place, or when no block can be
-// had to look at them.
+// its layout puts the line end, read a block at a time, as the decoding
+// would have found it.  A build that cannot have the table (a 32-bit one,
+// or one short of memory) so gives the answer of one that can: a file that
+// is not the catalogue (a sparse file of 4 GB with its first and last
+// records in place) is the format or the read error on every build, and
+// only the catalogue itself is the memory error.  `records` when they all
+// end in place, and when no block can be had to look at them.
 file_verdict every_line_end(stars_sao::catalogue_file &file, std::size_t stride,
                             std::size_t count) noexcept {
     const std::size_t block_records = count < records_per_block ? count : records_per_block;
