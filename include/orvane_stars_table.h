@@ -143,15 +143,27 @@ typedef struct orvane_stars_table {
  * set after an empty catalogue.
  *
  * On failure it returns 0, leaves every byte of *table as it was, keeps no
- * memory and no open file, and writes one line to standard output (in the
- * stream's orientation, so a host that writes with wprintf sees it too),
- * flushed before the call returns; a pipe whose reader has gone raises no
- * SIGPIPE in the host, and the calling thread's signal mask and pending
- * signals are as they were:
+ * memory and no open file, and writes one line to standard output, after
+ * whatever the host had left in stdout's buffer and before the call
+ * returns.  It comes in the stream's own width: a host that writes with
+ * wprintf, or on Windows has set stdout's descriptor to _O_U16TEXT,
+ * _O_WTEXT or _O_U8TEXT, gets it as the C library writes wide characters
+ * there; a binary-mode descriptor gets its bytes, the line feed bare.
+ * Stdout is otherwise as the host had it: no byte of the host's is thrown
+ * away (what cannot be written stays in stdout's buffer, in order), and
+ * its error and end-of-file indicators and its orientation are unchanged.
+ * On POSIX, where stdout takes nothing at once (a non-blocking descriptor
+ * whose pipe is full), the line stays in stdout's buffer after the host's
+ * bytes, for the host's next flush, if the buffer has been written through
+ * before and has room for it (a wide-oriented stream always keeps it);
+ * otherwise, and wherever a write fails for good (a pipe whose reader has
+ * gone, a full disk), the line is dropped.  No SIGPIPE reaches the host,
+ * and the calling thread's signal mask and the pending signals, the
+ * thread's and the process's, are exactly as they were:
  *   "SAO open Error"    no regular file of that name (missing, a directory,
- *                       a device, a FIFO or a socket, none of which is
- *                       ever opened), it cannot be opened, or an argument
- *                       is NULL;
+ *                       a device, a FIFO, a socket or a pipe, which are
+ *                       not opened: see below), it cannot be opened, or
+ *                       an argument is NULL;
  *   "SAO format Error"  the file is not the catalogue in either layout: a
  *                       record that does not end in its line end (a byte
  *                       lost or added, a CR LF copy with one bare line
@@ -162,7 +174,37 @@ typedef struct orvane_stars_table {
  *                       or it ended before the length it had when it was
  *                       opened: no table with stars from bytes that were
  *                       not read;
- *   "SAO memory Error"  memory for the call cannot be allocated.
+ *   "SAO memory Error"  memory for the call cannot be allocated.  When it
+ *                       is the table that cannot be had (a 32-bit build,
+ *                       a host short of memory), every record's line end
+ *                       is looked at first, so that a file that is not
+ *                       the catalogue (a sparse file of 4 GB with its
+ *                       first and last records in place) is the format
+ *                       or read error that the builds which can have the
+ *                       table give; a file of more than 2^31 - 1 records
+ *                       is the memory error on every build.
+ *
+ * What is opened: only a regular file, and only for reading.  On Linux the
+ * name is first resolved without opening what it names (O_PATH, symbolic
+ * links followed), so that no device's open runs and a FIFO sees no
+ * reader; a regular file is then opened as that same file, through
+ * /proc/thread-self/fd, whatever has its name by then.  Where /proc is not
+ * mounted it is opened again by its name, without blocking and without
+ * becoming a controlling terminal, and refused unless it is the file
+ * looked at: a name swapped for a FIFO or a device in between is then
+ * opened (and closed) before it is refused.  On Windows these names are
+ * refused before any open: the device namespace (\\.\...); names under
+ * \\?\ or \??\ other than a drive's (X:\...), a share's (UNC\...) or a
+ * volume's (Volume{...}\...); the pipe and mailslot shares
+ * (\\server\pipe\...); and names that the system itself resolves to a
+ * device (NUL, CON, COM1 and the rest, with an extension too where that
+ * Windows takes them so).  A symbolic link in the name's last place is
+ * opened itself, and its target looked at in the same way before it is
+ * followed.  Not looked at before the open: a link or a mapped drive in a
+ * directory of the path, which the system follows as it opens the name;
+ * a pipe reached so is opened and refused, its server told no more of the
+ * caller than that someone connected (anonymous impersonation: it can
+ * never act as the host).
  *
  * Floating point: the stars are the same bits whatever floating-point
  * environment the calling thread has (rounding direction, flush-to-zero,

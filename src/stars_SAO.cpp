@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/catalogue_file.hpp"
+#include "platform/error_numbers.hpp"
 #include "platform/float_environment.hpp"
 #include "platform/message_line.hpp"
 #include "orvane_stars_table.h"
@@ -112,6 +113,43 @@ file_verdict whole_records(stars_sao::catalogue_file &file, std::size_t &stride)
     return in_place ? file_verdict::records : file_verdict::not_catalogue;
 }
 
+// For a table that cannot be allocated: whether every record ends where
+// its layout puts the line end, read a block at a time, as the decoding
+// would have found it.  A build that cannot have the table (a 32-bit one,
+// or one short of memory) so gives the answer of one that can: a file that
+// is not the catalogue (a sparse file of 4 GB with its first and last
+// records in place) is the format or the read error on every build, and
+// only the catalogue itself is the memory error.  `records` when they all
+// end in place, and when no block can be had to look at them.
+file_verdict every_line_end(stars_sao::catalogue_file &file, std::size_t stride,
+                            std::size_t count) noexcept {
+    const std::size_t block_records = count < records_per_block ? count : records_per_block;
+    char *block = static_cast<char *>(std::malloc(block_records * stride));
+    if (block == nullptr) {
+        return file_verdict::records;
+    }
+    file_verdict verdict = file_verdict::records;
+    std::int64_t offset = 0;
+    for (std::size_t first = 0; first < count && verdict == file_verdict::records;
+         first += block_records) {
+        std::size_t records = count - first < block_records ? count - first : block_records;
+        if (!file.read_exactly(block, records * stride, offset)) {
+            verdict = file_verdict::unreadable;
+            break;
+        }
+        offset += static_cast<std::int64_t>(records * stride);
+        for (const char *record = block; record < block + records * stride; record += stride) {
+            if (record[stride - 1] != '\n' ||
+                (stride == stars_sao::crlf_record_length && record[stride - 2] != '\r')) {
+                verdict = file_verdict::not_catalogue;
+                break;
+            }
+        }
+    }
+    std::free(block);
+    return verdict;
+}
+
 // How the records' reading ended.
 enum class decoding {
     complete,
@@ -144,6 +182,7 @@ decoding decode_all(stars_sao::catalogue_file &file, char *block, std::size_t bl
 extern "C" ORVANE_STARS_EXPORT std::int32_t ORVANE_STARS_CALL
 orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
     const stars_sao::float_environment_guard float_environment; // the host's, back at every return
+    const stars_sao::error_numbers_guard error_numbers;         // errno, and Windows' last error
     if (table == nullptr || directory == nullptr) {
         report(open_error);
         return 0;
@@ -157,6 +196,7 @@ orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
         report(out_of_memory ? memory_error : open_error);
         return 0;
     case stars_sao::open_result::length_unknown: report(read_error); return 0;
+    case stars_sao::open_result::out_of_memory: report(memory_error); return 0;
     }
 
     std::size_t stride = record_length;
@@ -173,10 +213,9 @@ orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
     }
 
     // A table of more than INT32_MAX stars cannot be counted in the header,
-    // and one whose bytes exceed the address space cannot be allocated.
+    // on any build.
     std::int64_t records = file.length() / static_cast<std::int64_t>(stride);
-    if (records > INT32_MAX ||
-        static_cast<std::uint64_t>(records) > SIZE_MAX / sizeof(orvane_star)) {
+    if (records > INT32_MAX) {
         report(memory_error);
         return 0;
     }
@@ -186,12 +225,23 @@ orvane_stars_table_read(orvane_stars_table *table, const char *directory) {
     // ones as zeros, so no byte of a table handed over is uninitialised (and
     // none of a table that a failed read frees is ever seen).  A request for
     // zero stars still yields a block, which the host frees like any other.
-    auto *stars = static_cast<orvane_star *>(std::malloc(count * sizeof(orvane_star)));
+    // A table whose bytes exceed the address space, or that the allocator
+    // will not give, is the memory error only once the records have been
+    // looked at.
+    auto *stars = count > SIZE_MAX / sizeof(orvane_star)
+                      ? nullptr
+                      : static_cast<orvane_star *>(std::malloc(count * sizeof(orvane_star)));
+    if (stars == nullptr) {
+        verdict = every_line_end(file, stride, count);
+        report(verdict == file_verdict::not_catalogue ? format_error
+               : verdict == file_verdict::unreadable  ? read_error
+                                                      : memory_error);
+        return 0;
+    }
     std::size_t block_records = count < records_per_block ? count : records_per_block;
     char *block =
         block_records == 0 ? nullptr : static_cast<char *>(std::malloc(block_records * stride));
-    if (stars == nullptr || (block_records != 0 && block == nullptr)) {
-        std::free(block);
+    if (block_records != 0 && block == nullptr) {
         std::free(stars);
         report(memory_error);
         return 0;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 #if defined(_WIN32)
@@ -40,6 +42,16 @@ class ModuleCall : public ::testing::Test {
 protected:
     sao_scratch::scratch_directory scratch;
 };
+
+// The call on the catalogue in `directory` fails, saying `line`, and leaves
+// the host's header as it was.
+void expect_refused(const std::string &directory, const char *line, const std::string &what) {
+    host_header header = patterned_header();
+    sao_host::call_outcome outcome = sao_test::call_module(&header.table, directory.c_str());
+    EXPECT_EQ(outcome.result, 0) << what;
+    EXPECT_EQ(outcome.output, line) << what;
+    EXPECT_TRUE(sao_test::untouched(header)) << what;
+}
 
 // A realistic file, damaged records and a partial record at the end
 // included, comes back as the plain reading gives it, with the records 80
@@ -352,12 +364,7 @@ TEST_F(ModuleCall, RefusesFilesThatAreNotInTheCatalogueLayout) {
     }
     for (const sao_test::named_file &c : cases) {
         sao_writer::write_file(scratch.catalogue(), c.bytes);
-        host_header header = patterned_header();
-        sao_host::call_outcome outcome =
-            sao_test::call_module(&header.table, scratch.prefix().c_str());
-        EXPECT_EQ(outcome.result, 0) << c.what;
-        EXPECT_EQ(outcome.output, "SAO format Error\n") << c.what;
-        EXPECT_TRUE(sao_test::untouched(header)) << c.what;
+        expect_refused(scratch.prefix(), "SAO format Error\n", c.what);
     }
 }
 
@@ -401,11 +408,88 @@ TEST_F(ModuleCall, RefusesALongSparseFileThatHoldsAFewRecords) {
     if (error) {
         GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
     }
-    host_header header = patterned_header();
-    sao_host::call_outcome outcome = sao_test::call_module(&header.table, scratch.prefix().c_str());
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.output, "SAO format Error\n");
-    EXPECT_TRUE(sao_test::untouched(header));
+    expect_refused(scratch.prefix(), "SAO format Error\n", "six records and then nothing");
+}
+
+// Sparse files of more than 4 GiB with their first and last records in
+// place are refused for the second record, which has no line end, by every
+// build: the 64-bit ones find it as they decode, the 32-bit ones, which
+// cannot have the table of 21 million stars, look at the records before
+// they give the table up.  (Not under valgrind, whose own memory leaves no
+// room for the 64-bit builds' table of 1.7 GB on i386.)
+TEST_F(ModuleCall, RefusesALongSparseFileWithItsFirstAndLastRecordsOnEveryBuild) {
+    const std::string record = sao_writer::catalogue_bytes(synthetic_records(1, 12));
+    const std::uint64_t length = (std::uint64_t{1} << 32) + 300'000'000;
+    for (const std::string &last : {record, sao_test::crlf_copy(record)}) {
+        const char *what = last.size() == 205 ? "the catalogue's layout" : "a CR LF copy";
+        sao_writer::write_file(scratch.catalogue(), last);
+        std::error_code error;
+        fs::resize_file(scratch.catalogue(), length, error);
+        if (error) {
+            GTEST_SKIP() << "this file system holds no sparse file of 4.3 GB: " << error.message();
+        }
+        std::fstream file(scratch.catalogue(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>((length / last.size() - 1) * last.size()));
+        ASSERT_TRUE(file.write(last.data(), static_cast<std::streamsize>(last.size()))) << what;
+        file.close();
+        expect_refused(scratch.prefix(), "SAO format Error\n", what);
+    }
+}
+
+// errno, and on Windows the thread's last-error value, are what the host
+// left in them after every call, whether it succeeds or fails and however
+// it fails: the failing open's ENOENT (ERROR_FILE_NOT_FOUND) is not left
+// behind.
+TEST_F(ModuleCall, LeavesErrnoAndTheLastErrorAsTheHostHadThem) {
+    fs::create_directory(scratch.path() / "as_directory");
+    fs::create_directory(scratch.path() / "as_directory" / "SAO");
+    fs::create_directory(scratch.path() / "empty");
+    sao_writer::write_file(scratch.path() / "empty" / "SAO", "");
+    fs::create_directory(scratch.path() / "not_a_catalogue");
+    sao_writer::write_file(scratch.path() / "not_a_catalogue" / "SAO", sao_test::html_error_page());
+    sao_writer::write_catalogue(scratch.catalogue(), synthetic_records(40, 3));
+    const std::string prefix = scratch.prefix();
+    struct case_ {
+        const char *what;
+        std::string directory;
+        bool null_table;
+        const char *output;
+    } cases[] = {
+        {"a catalogue", prefix, false, ""},
+        {"the empty catalogue", prefix + "empty/", false, ""},
+        {"no such file", prefix + "missing/", false, "SAO open Error\n"},
+        {"a directory named SAO", prefix + "as_directory/", false, "SAO open Error\n"},
+        {"not the catalogue", prefix + "not_a_catalogue/", false, "SAO format Error\n"},
+        {"no table", prefix, true, "SAO open Error\n"},
+    };
+    orvane_stars_table_read_fn read = sao_test::stars_table_read();
+    for (const case_ &c : cases) {
+        host_header header = patterned_header();
+        int errno_after = 0;
+#if defined(_WIN32)
+        DWORD last_error_after = 0;
+#endif
+        sao_host::call_outcome outcome = sao_host::call_capturing_output([&] {
+            errno = EDOM;
+#if defined(_WIN32)
+            SetLastError(ERROR_INVALID_FUNCTION);
+#endif
+            std::int32_t result = read(c.null_table ? nullptr : &header.table, c.directory.c_str());
+            errno_after = errno;
+#if defined(_WIN32)
+            last_error_after = GetLastError();
+#endif
+            return result;
+        });
+        EXPECT_EQ(errno_after, EDOM) << c.what;
+#if defined(_WIN32)
+        EXPECT_EQ(last_error_after, static_cast<DWORD>(ERROR_INVALID_FUNCTION)) << c.what;
+#endif
+        EXPECT_EQ(outcome.output, c.output) << c.what;
+        if (std::string(c.output).empty()) {
+            std::free(header.table.stars); // the table of a call that succeeded
+        }
+    }
 }
 
 } // namespace

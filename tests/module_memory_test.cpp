@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Tables too large to allocate: the length is measured with 64-bit offsets
-// on both builds, and a table that cannot be had ends the call cleanly.
+// on both builds, a table that cannot be had ends the call cleanly, and a
+// file whose table cannot be had is still refused for what it holds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #endif
 
 #include "catalogue_writer.hpp"
+#include "foreign_files.hpp"
 #include "host_checks.hpp"
 #include "module_host.hpp"
 #include "scratch_directory.hpp"
@@ -82,10 +84,16 @@ std::string call_with_capped_memory(const std::string &directory) {
 
 #endif
 
-// Sparse files after their first record: their lengths cost no disk.  A 32-bit length would see the
-// first one as two records and succeed; 64-bit offsets see 20 million, too
-// many for the capped process.  The second overflows a 32-bit address space
-// outright, the third cannot be counted in the header's 32-bit count.
+// Sparse files after their first record: their lengths cost no disk.  A
+// 32-bit length would see the first one as two records and succeed; 64-bit
+// offsets see 20 million, too many for the capped process.  The second
+// overflows a 32-bit address space outright, the third cannot be counted
+// in the header's 32-bit count.  The first two have their last record in
+// place too, and their records are looked at before the table is given up:
+// the second record has no line end, the format error, as a build that can
+// allocate the table finds (the memory error for a catalogue whose table
+// cannot be had: module_faults_test.cpp).  The third is the memory error
+// on every build.
 TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
 #if defined(_WIN32)
     GTEST_SKIP() << "needs setrlimit and fork, which Windows does not have";
@@ -98,26 +106,33 @@ TEST(ModuleMemory, ATableThatCannotBeAllocatedFailsWithTheHeaderUntouched) {
     struct case_ {
         const char *what;
         std::uint64_t length;
+        bool crlf; // records of the CR LF copy, 206 bytes
+        const char *message;
     } cases[] = {
-        {"4 GiB and two records", (std::uint64_t{1} << 32) + 410},
-        {"60 million records", std::uint64_t{205} * 60'000'000},
-        {"2^31 records", std::uint64_t{205} << 31},
+        {"4 GiB and two records", (std::uint64_t{1} << 32) + 410, false, "SAO format Error"},
+        {"a CR LF copy of 4 GiB and two records", (std::uint64_t{1} << 32) + 412, true,
+         "SAO format Error"},
+        {"60 million records", std::uint64_t{205} * 60'000'000, false, "SAO format Error"},
+        {"2^31 records", std::uint64_t{205} << 31, false, "SAO memory Error"},
     };
     sao_scratch::scratch_directory scratch;
     for (const case_ &c : cases) {
         // A catalogue record first and last, for the file to be in the
         // catalogue's layout; nothing between.
-        const std::string record = sao_writer::catalogue_bytes(sao_writer::synthetic_records(1, 1));
+        const std::string lf_record =
+            sao_writer::catalogue_bytes(sao_writer::synthetic_records(1, 1));
+        const std::string record = c.crlf ? sao_test::crlf_copy(lf_record) : lf_record;
+        const std::uint64_t stride = record.size();
         sao_writer::write_file(scratch.catalogue(), record);
         fs::resize_file(scratch.catalogue(), c.length);
         std::fstream file(scratch.catalogue(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(static_cast<std::streamoff>((c.length / 205 - 1) * 205));
+        file.seekp(static_cast<std::streamoff>((c.length / stride - 1) * stride));
         ASSERT_TRUE(file.write(record.data(), static_cast<std::streamsize>(record.size())).flush())
             << c.what;
         file.close();
-        EXPECT_EQ(
-            call_with_capped_memory(scratch.prefix()),
-            "result 0, output \"SAO memory Error\n\", header untouched, descriptors as before")
+        EXPECT_EQ(call_with_capped_memory(scratch.prefix()),
+                  std::string("result 0, output \"") + c.message +
+                      "\n\", header untouched, descriptors as before")
             << c.what;
     }
 #endif

@@ -9,11 +9,13 @@
 namespace stars_sao {
 
 // What an open gave: the file open and its length known; no regular file
-// there to open; or a file opened whose length the system would not tell.
+// there to open; a file opened whose length the system would not tell; or
+// no memory for the name (Windows, which converts it).
 enum class open_result {
     opened,
     not_opened,
     length_unknown,
+    out_of_memory,
 };
 
 class catalogue_file {
@@ -24,13 +26,16 @@ public:
     ~catalogue_file() { close(); }
 
     // Opens `path` for reading.  Anything but a regular file (a directory,
-    // a device, a FIFO, a socket) is not_opened, found from the name before
-    // any open, so that no device is opened for its side effects (a new
-    // terminal pair, a serial line reset), and nothing blocks.  A regular
-    // file under a lease that another program holds is waited for, as any
-    // open of it waits, until the lease is given up.  length_unknown when
-    // the open file's size cannot be had, or is negative; the file is then
-    // closed again.
+    // a device, a FIFO, a socket, a pipe) is not_opened, and is not opened
+    // for it, so that no device is opened for its side effects (a new
+    // terminal pair, a serial line reset, a pipe's server seeing a client)
+    // and nothing blocks: on Linux the name is held without opening what
+    // it names (O_PATH); on Windows the names of devices, pipes and
+    // mailslots are refused from the name alone (file_names_windows.hpp).
+    // A regular file under a lease that another program holds is waited
+    // for, as any open of it waits, until the lease is given up.
+    // length_unknown when the open file's size cannot be had, or is
+    // negative; the file is then closed again.
     open_result open(const char *path) noexcept;
 
     // The file's length in bytes when it was opened (64-bit on every build).
