@@ -116,6 +116,28 @@ std::uint64_t process_id() {
     return static_cast<std::uint64_t>(::getpid());
 }
 
+namespace {
+
+// All of `size` bytes written to `descriptor`, however many writes it
+// takes; false with why where one fails.
+bool write_all(int descriptor, const char *data, std::size_t size, std::string &why) {
+    while (size > 0) {
+        ssize_t n = ::write(descriptor, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing written";
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
 bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
     return read_start_of_regular_file(path, std::string::npos, bytes, why);
 }
@@ -195,19 +217,7 @@ bool stream_file::open(const std::string &path, std::string &why) {
 }
 
 bool stream_file::write(const char *data, std::size_t size, std::string &why) {
-    while (size > 0) {
-        ssize_t n = ::write(descriptor_, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            why = n < 0 ? std::strerror(errno) : "nothing written";
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_all(descriptor_, data, size, why);
 }
 
 bool stream_file::close(std::string &why) {
@@ -547,18 +557,9 @@ bool replacement_file::create(const std::string &target, std::string &why) {
 
 bool replacement_file::write(const char *data, std::size_t size, std::string &why) {
     flushed_ = false;
-    while (size > 0) {
-        ssize_t n = ::write(descriptor_, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            why = n < 0 ? std::strerror(errno) : "nothing written";
-            discard();
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+    if (!write_all(descriptor_, data, size, why)) {
+        discard();
+        return false;
     }
     return true;
 }
@@ -698,21 +699,6 @@ bool remove_empty_directory(const std::string &path) {
 
 namespace {
 
-bool write_whole(int descriptor, const char *data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(descriptor, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // How a process that `waitpid` gave `status` for ended.
 std::string ending_of(int status) {
     if (WIFEXITED(status)) {
@@ -760,8 +746,9 @@ separate_run run_separately(const std::function<std::string()> &work) {
         std::fflush(nullptr);
         // Its length first: an answer cut short is no answer.
         std::uint64_t size = answer.size();
-        bool sent = write_whole(ends[1], reinterpret_cast<const char *>(&size), sizeof size) &&
-                    write_whole(ends[1], answer.data(), answer.size());
+        std::string why;
+        bool sent = write_all(ends[1], reinterpret_cast<const char *>(&size), sizeof size, why) &&
+                    write_all(ends[1], answer.data(), answer.size(), why);
         ::_exit(sent ? 0 : 125);
     }
     separate_process = child;

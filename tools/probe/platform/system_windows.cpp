@@ -132,6 +132,26 @@ separate_run run_separately(const std::function<std::string()> &work) {
     return run;
 }
 
+namespace {
+
+// All of `size` bytes written to `file`, however many writes it takes;
+// false with why where one fails.
+bool write_all(HANDLE file, const char *data, std::size_t size, std::string &why) {
+    while (size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) {
+            why = last_system_error();
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+} // namespace
+
 bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
     return read_start_of_regular_file(path, std::string::npos, bytes, why);
 }
@@ -251,18 +271,7 @@ bool stream_file::open(const std::string &path, std::string &why) {
 }
 
 bool stream_file::write(const char *data, std::size_t size, std::string &why) {
-    while (size > 0) {
-        DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &written, nullptr) ||
-            written == 0) {
-            why = last_system_error();
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+    return write_all(static_cast<HANDLE>(handle_), data, size, why);
 }
 
 bool stream_file::close(std::string &why) {
@@ -440,17 +449,9 @@ bool replacement_file::create(const std::string &target, std::string &why) {
 
 bool replacement_file::write(const char *data, std::size_t size, std::string &why) {
     flushed_ = false;
-    while (size > 0) {
-        DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &written, nullptr) ||
-            written == 0) {
-            why = last_system_error();
-            discard();
-            return false;
-        }
-        data += written;
-        size -= written;
+    if (!write_all(static_cast<HANDLE>(handle_), data, size, why)) {
+        discard();
+        return false;
     }
     return true;
 }
