@@ -12,6 +12,7 @@
 #include "command_line/options.hpp"
 #include "commands/shared/catalogue_place.hpp"
 #include "commands/shared/findings_listing.hpp"
+#include "platform/printable_text.hpp"
 #include "platform/system.hpp"
 
 namespace stars_probe {
@@ -72,10 +73,12 @@ void print_install_line(const check_report &report, const std::string &file) {
 #endif
     if (report.count(severity::repaired) != 0) {
         std::printf("install: %s repairs what is marked so below and installs the file as %s\n",
-                    command.c_str(), catalogue_in(names.directory_path).c_str());
+                    printable_text(command).c_str(),
+                    printable_text(catalogue_in(names.directory_path)).c_str());
     } else if (name != "SAO") {
         std::printf("name: the module reads only a file named SAO; %s installs this one as %s\n",
-                    command.c_str(), catalogue_in(names.directory_path).c_str());
+                    printable_text(command).c_str(),
+                    printable_text(catalogue_in(names.directory_path)).c_str());
     }
 }
 
@@ -99,7 +102,7 @@ void print_left_over(const std::string &directory) {
     for (const std::string &left : partial_files_in(directory)) {
         std::printf("left over: %s, a partial file of an install that was stopped (or is still "
                     "running); the next stars-probe install into this directory removes it\n",
-                    left.c_str());
+                    printable_text(left).c_str());
     }
 }
 
@@ -146,8 +149,8 @@ int check(const command_options &o) {
     if (!check_file(file, settings, report, why)) {
         fail("cannot read " + file + ": " + why);
     }
-    std::printf("%s\n", check_verdict(report, file).c_str());
-    std::printf("file: %s, %llu bytes\n", file.c_str(),
+    std::printf("%s\n", printable_text(check_verdict(report, file)).c_str());
+    std::printf("file: %s, %llu bytes\n", printable_text(file).c_str(),
                 static_cast<unsigned long long>(report.file_bytes));
     print_install_line(report, file);
     print_left_over(settings.names.directory_path);

@@ -15,6 +15,8 @@
 #include "commands/shared/exact_number.hpp"
 #include "commands/shared/module_call.hpp"
 
+#include "platform/printable_text.hpp"
+
 namespace stars_probe {
 
 namespace {
@@ -84,7 +86,7 @@ int dump(const command_options &o) {
     int status = finished_output();
     if (!missing.empty() && status == exit_clean) {
         std::fprintf(stderr, "stars-probe: no star with catalogue number %s in %s\n",
-                     missing.c_str(), catalogue_in(o.directory).c_str());
+                     missing.c_str(), printable_text(catalogue_in(o.directory)).c_str());
         return exit_findings;
     }
     return status;

@@ -15,7 +15,9 @@
 #include "commands/shared/catalogue_place.hpp"
 #include "commands/shared/exact_number.hpp"
 #include "commands/shared/findings_listing.hpp"
+#include "commands/shared/module_call.hpp"
 #include "commands/install_progress.hpp"
+#include "platform/printable_text.hpp"
 #include "platform/system.hpp"
 #include "sao_layout.hpp"
 
@@ -117,7 +119,7 @@ void read_and_prepare(const command_options &o, const std::string &untouched,
 void print_partial_file_cleanup(const std::string &directory) {
     partial_file_cleanup cleanup = remove_partial_files(directory);
     for (const partial_file_cleanup::left_file &left : cleanup.left) {
-        std::printf("left %s: %s\n", left.path.c_str(), left.why.c_str());
+        std::printf("left %s: %s\n", printable_text(left.path).c_str(), left.why.c_str());
     }
     if (!cleanup.removed.empty()) {
         std::string names;
@@ -126,8 +128,8 @@ void print_partial_file_cleanup(const std::string &directory) {
         }
         std::printf("removed from %s %zu partial file%s that an install that did not finish "
                     "left: %s\n",
-                    directory.c_str(), cleanup.removed.size(),
-                    cleanup.removed.size() == 1 ? "" : "s", names.c_str());
+                    printable_text(directory).c_str(), cleanup.removed.size(),
+                    cleanup.removed.size() == 1 ? "" : "s", printable_text(names).c_str());
     }
 }
 
@@ -207,8 +209,8 @@ void print_errata(const installable_catalogue &catalogue) {
 void print_report(const command_options &o, const std::string &file,
                   const installable_catalogue &catalogue, const module_header &header) {
     std::size_t records = catalogue.bytes.size() / stars_sao::record_length;
-    std::printf("installed %s: %zu records, %zu bytes, from %s%s\n", file.c_str(), records,
-                catalogue.bytes.size(), source_name(o.source).c_str(),
+    std::printf("installed %s: %zu records, %zu bytes, from %s%s\n", printable_text(file).c_str(),
+                records, catalogue.bytes.size(), printable_text(source_name(o.source)).c_str(),
                 repairs_made(catalogue).c_str());
     print_errata(catalogue);
     const check_report &report = catalogue.report;
@@ -228,7 +230,7 @@ void print_report(const command_options &o, const std::string &file,
                     deleted, unknown, unnamed, no_digit);
     }
     // What the module made of the file before it was renamed into place.
-    std::printf("module: %s\n", o.module.c_str());
+    std::printf("module: %s\n", printable_text(o.module).c_str());
     std::printf("count: %d\nname: \"%s\"\nepoch: %s%s\n", header.count, header.name.c_str(),
                 exact(header.epoch).c_str(),
                 header.epoch == ORVANE_STARS_EPOCH_J2000 ? " (J2000.0)" : "");
@@ -246,7 +248,7 @@ int install(const command_options &o) {
     std::string why;
     stars_module module;
     if (!module.load(o.module, why)) {
-        fail(why + "; " + untouched);
+        fail(module_load_failure(o.module, why) + "; " + untouched);
     }
     installable_catalogue catalogue;
     progress_line progress;

@@ -19,6 +19,7 @@
 #include "commands/shared/catalogue_place.hpp"
 #include "commands/shared/exact_number.hpp"
 #include "commands/shared/module_call.hpp"
+#include "platform/printable_text.hpp"
 #include "platform/system.hpp"
 #include "sao_layout.hpp"
 
@@ -81,10 +82,10 @@ void print_file_facts(const record_flags &facts, const std::string &directory) {
     if (facts.trailing_bytes != 0) {
         std::printf("bytes after the last whole record: %llu, not read: %s\n",
                     static_cast<unsigned long long>(facts.trailing_bytes),
-                    facts.trailing_blank
-                        ? "blank lines or an end-of-file mark, no star"
-                        : ("a star may be missing (stars-probe check " + directory + " tells more)")
-                              .c_str());
+                    facts.trailing_blank ? "blank lines or an end-of-file mark, no star"
+                                         : ("a star may be missing (stars-probe check " +
+                                            printable_text(directory) + " tells more)")
+                                               .c_str());
     }
 }
 
@@ -181,7 +182,7 @@ void print_brightest(const star_list &listed) {
 
 int summary(const command_options &o) {
     called_module called(o);
-    std::printf("module: %s\n", o.module.c_str());
+    std::printf("module: %s\n", printable_text(o.module).c_str());
     print_completeness(called.stars());
     print_header(*called.table);
     record_flags facts = read_file_facts(o.directory, called.stars().size());

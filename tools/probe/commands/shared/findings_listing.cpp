@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/printable_text.hpp"
+
 namespace stars_probe {
 
 namespace {
@@ -55,9 +57,10 @@ void print_findings(std::FILE *to, const check_report &report, std::size_t max_l
             for (std::size_t n = 0; n < listed; ++n) {
                 const finding &f = tally.first[n];
                 if (f.record == 0) {
-                    std::fprintf(to, "  %s\n", f.text.c_str());
+                    std::fprintf(to, "  %s\n", printable_text(f.text).c_str());
                 } else {
-                    std::fprintf(to, "  record %zu: %s\n", f.record, f.text.c_str());
+                    std::fprintf(to, "  record %zu: %s\n", f.record,
+                                 printable_text(f.text).c_str());
                 }
             }
             if (tally.count > listed) {
