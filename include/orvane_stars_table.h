@@ -148,7 +148,8 @@ typedef struct orvane_stars_table {
  * returns.  It comes in the stream's own width: a host that writes with
  * wprintf, or on Windows has set stdout's descriptor to _O_U16TEXT,
  * _O_WTEXT or _O_U8TEXT, gets it as the C library writes wide characters
- * there; a binary-mode descriptor gets its bytes, the line feed bare.
+ * there; on Windows a binary-mode descriptor gets bytes, the line feed
+ * bare, and a text-mode one ends the line with CR LF.
  * Stdout is otherwise as the host had it: no byte of the host's is thrown
  * away (what cannot be written stays in stdout's buffer, in order), and
  * its error and end-of-file indicators and its orientation are unchanged.
