@@ -81,13 +81,10 @@ separate_run run_separately(const std::function<std::string()> &work);
 // The text of the last system error (errno, or GetLastError on Windows).
 std::string last_system_error();
 
-// The whole of the regular file `path`.  Anything else (a directory, a FIFO
-// that would wait for a writer, a device that never ends) is refused.
-bool read_regular_file(const std::string &path, std::string &bytes, std::string &why);
-
 // The regular file `path` from its start, appended to `bytes` until that
-// holds `size` bytes or the file ends.  Anything else is refused, as by
-// read_regular_file.
+// holds `size` bytes or the file ends.  Anything else (a directory, a FIFO
+// that would wait for a writer, a device that never ends) is refused
+// without waiting for it (byte_source::open_regular).
 bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
                                 std::string &why);
 

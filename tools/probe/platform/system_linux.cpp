@@ -138,46 +138,6 @@ bool write_all(int descriptor, const char *data, std::size_t size, std::string &
 
 } // namespace
 
-bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
-    return read_start_of_regular_file(path, std::string::npos, bytes, why);
-}
-
-bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
-                                std::string &why) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status;
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
-        why = std::strerror(errno);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        why = "not a regular file";
-        return false;
-    }
-    char buffer[1 << 16];
-    while (bytes.size() < size) {
-        ssize_t n = ::read(descriptor, buffer, std::min(sizeof buffer, size - bytes.size()));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(descriptor);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(descriptor);
-    return true;
-}
-
 file_status status_of(const std::string &path) {
     struct stat status;
     file_status facts;

@@ -152,43 +152,6 @@ bool write_all(HANDLE file, const char *data, std::size_t size, std::string &why
 
 } // namespace
 
-bool read_regular_file(const std::string &path, std::string &bytes, std::string &why) {
-    return read_start_of_regular_file(path, std::string::npos, bytes, why);
-}
-
-bool read_start_of_regular_file(const std::string &path, std::size_t size, std::string &bytes,
-                                std::string &why) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        why = last_system_error();
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(file);
-        why = "not a regular file";
-        return false;
-    }
-    char buffer[1 << 16];
-    while (bytes.size() < size) {
-        DWORD n = 0;
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, size - bytes.size()));
-        if (!ReadFile(file, buffer, chunk, &n, nullptr)) {
-            why = last_system_error();
-            CloseHandle(file);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    CloseHandle(file);
-    return true;
-}
-
 namespace {
 
 // A name that Windows gives to a device in every directory (NUL, CON,
