@@ -197,19 +197,6 @@ bool module_view::reads() const {
     return !broken_;
 }
 
-check_report check_catalogue(std::string_view bytes, const check_settings &settings) {
-    module_view module;
-    module.take(bytes);
-    catalogue_check check(settings);
-    check.take(bytes);
-    check_report report = check.finish();
-    report.module_reads = module.reads();
-    report.module_records =
-        module.reads() ? bytes.size() / std::max<std::size_t>(report.stride, 1) : 0;
-    report.file_bytes = bytes.size();
-    return report;
-}
-
 std::string counted_records(std::size_t records, long first, long last) {
     std::string numbers = first == 0
                               ? std::string("none with a catalogue number that reads")

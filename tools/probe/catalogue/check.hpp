@@ -183,10 +183,6 @@ private:
     char last_byte_ = 0;          // of the block before
 };
 
-// The whole check of `bytes` as they are (no decompression or decoding):
-// for the tests of this layer and small files.
-check_report check_catalogue(std::string_view bytes, const check_settings &settings = {});
-
 // A number with thousands separators, as the reports write counts:
 // "258,997".
 std::string with_separators(std::uint64_t value);

@@ -189,7 +189,7 @@ void catalogue_check::walk::end_long_line(bool ended) {
         return;
     }
     end_padding_between_records();
-    bad_line(length, ended, false, false);
+    bad_line(length, ended, false);
 }
 
 void catalogue_check::walk::add_padding(std::size_t bytes, std::size_t lines, std::size_t nuls,
@@ -254,7 +254,7 @@ void catalogue_check::walk::classify(std::string_view text, bool ended) {
         record(cols, ended);
         return;
     }
-    bad_line(text.size(), ended, crlf, cols.size() == 2 * columns);
+    bad_line(text.size(), ended, cols.size() == 2 * columns);
     // The catalogue number of a line that is no record still counts in the
     // order of the numbers.
     number_seen(catalogue_number_of(text.data(), text.size()), false);
@@ -304,12 +304,11 @@ void catalogue_check::walk::check_record(const char *record, std::size_t length)
     }
 }
 
-void catalogue_check::walk::bad_line(std::size_t length, bool ended, bool crlf, bool joined) {
+void catalogue_check::walk::bad_line(std::size_t length, bool ended, bool joined) {
     if (bad_.lines == 0) {
         bad_.first_record = position_ + 1;
         bad_.only_length = length + (ended ? 1 : 0);
         bad_.only_ended = ended;
-        bad_.only_crlf = crlf;
         bad_.only_joined = joined;
     }
     ++bad_.lines;

@@ -45,7 +45,7 @@ private:
     void check_record(const char *record, std::size_t length);
     // A line that is no record: counted into the run of such lines, which
     // is named once when a record follows or the content ends.
-    void bad_line(std::size_t length, bool ended, bool crlf, bool joined);
+    void bad_line(std::size_t length, bool ended, bool joined);
     void end_bad_run(bool at_end);
     void add_padding(std::size_t bytes, std::size_t lines, std::size_t nuls, std::size_t ctrl_z);
     void end_padding_between_records();
@@ -80,7 +80,6 @@ private:
         std::size_t first_record = 0;
         std::size_t only_length = 0; // the first line's, with its line end
         bool only_ended = true;
-        bool only_crlf = false;
         bool only_joined = false; // two records' columns in one line
     } bad_;
 
