@@ -90,6 +90,7 @@ TEST_F(StarsProbeInstall, RepairsWhatEditorsAndDownloadsPlainlyDid) {
         std::string published; // what install must write
         const char *check_heading;
         const char *install_says;
+        const char *not_said = "(never said)";
     } cases[] = {
         {"trailing blanks stripped", stripped(lines), plain,
          "lines whose trailing blanks were stripped: ", "lines padded back to 204 columns"},
@@ -110,6 +111,13 @@ TEST_F(StarsProbeInstall, RepairsWhatEditorsAndDownloadsPlainlyDid) {
         {"zero bytes after the gzip stream, as gunzip takes them",
          zlib_gzip(plain) + std::string(512, '\0'), plain, "gzip-compressed data: 1",
          "decompressed from gzip"},
+        {"a CR LF copy without its last line end",
+         [&] {
+             std::string crlf = sao_test::crlf_copy(plain);
+             return crlf.substr(0, crlf.size() - 2);
+         }(),
+         plain, "the last record without its line end: 1", "the last line end added",
+         "the other line end"},
         {"stripped, CR LF, compressed",
          zlib_gzip(joined(lines_of(stripped(lines)), [](std::size_t) { return "\r\n"; })), plain,
          "lines whose trailing blanks were stripped: ", "decompressed from gzip"},
@@ -139,6 +147,7 @@ TEST_F(StarsProbeInstall, RepairsWhatEditorsAndDownloadsPlainlyDid) {
         sao_process::program_result install = probe(arguments);
         EXPECT_EQ(install.exit_status, 0) << c.what << "\n" << install.err;
         EXPECT_THAT(install.out, HasSubstr(c.install_says)) << c.what << "\n" << install.out;
+        EXPECT_EQ(install.out.find(c.not_said), std::string::npos) << c.what << "\n" << install.out;
         EXPECT_EQ(file_bytes(scratch.path() / "SAO"), c.published) << c.what;
     }
 }

@@ -237,7 +237,9 @@ void catalogue_check::walk::classify(std::string_view text, bool ended) {
             report_.layout =
                 crlf ? stars_sao::record_layout::crlf : stars_sao::record_layout::line_feed;
             report_.stride = crlf ? crlf_record_length : record_length;
-        } else if (crlf != (report_.stride == crlf_record_length)) {
+        } else if ((ended || crlf) && crlf != (report_.stride == crlf_record_length)) {
+            // A last line without any line end has not the other one: its
+            // lost line end is said as such (record()).
             report_.add(finding_kind::mixed_line_ends, position_ + 1,
                         crlf ? "its line ends in CR LF, the others in a line feed alone"
                              : "its line ends in a line feed alone, the others in CR LF");
